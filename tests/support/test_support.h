@@ -1,0 +1,48 @@
+// Helpers for end-to-end tests: run the built `sat` (or any program) without
+// a shell, capture its output and status, and manage temporary directories.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::string cwd;                           // working directory ("" = inherit)
+  std::map<std::string, std::string> env;    // variables set for the child
+  std::vector<std::string> unset_env;        // variables removed for the child
+  bool clean_env = true;                     // remove every zor* variable first
+  std::string input;                         // standard input text
+  int timeout_s = 60;
+};
+
+// Runs `argv` (argv[0] is the program path) and waits for it.
+RunResult run_program(const std::vector<std::string>& argv, const RunOptions& opt = {});
+// Runs the built sat binary with the given arguments.
+RunResult run_sat(const std::vector<std::string>& args, const RunOptions& opt = {});
+
+// A fresh temporary directory removed (recursively) on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& content);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+// Path of a file under the repository, tests/data or the shared samples.
+std::string source_path(const std::string& rel);
+std::string test_data(const std::string& name);
