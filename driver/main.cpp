@@ -1,0 +1,52 @@
+// Program entry of the satellite image display program.
+#include <cstring>
+#include <string>
+
+#include "base/date.h"
+#include "base/files.h"
+#include "base/flag.h"
+#include "base/mess.h"
+#include "base/resrc.h"
+#include "base/system.h"
+#include "driver/sat_tool.h"
+#include "map/region.h"
+
+namespace {
+
+bool known_input_type(int type) {
+  switch (type) {
+    case 50: case 51: case 53: case 54: case 55: case 59: case 60:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RES_init(argc, argv, SAT_keyed, SAT_positional);
+  if (FLAG_help()) {
+    std::string prog = RES_get_progname();
+    MESS_print(MESS_PRINT, "%s: This program plots satellite data\n", prog.c_str());
+    RES_help_print(prog.c_str(), SAT_keyed, SAT_positional);
+    ZOR_exit(0);
+  }
+  SAT_in_file();
+
+  Domain domain;
+  DOM_init(&domain);
+  RES_getval("region", &domain, CV_domain);
+  RES_getval("plot_domain", &domain, CV_domain);
+
+  MESS_print_prog("SATELLITE IMAGE DISPLAY");
+  if (!known_input_type(FLAG_get(FLAG_INPUT))) return 0;
+
+  char filename[160] = "";
+  FILE_get_file("Enter the satellite filename: ", filename);
+  Date datim;
+  FILE_get_date(&datim);
+  SAT_set_date(&datim);
+  SAT_plot(&domain);
+  return 0;
+}
