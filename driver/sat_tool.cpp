@@ -11,6 +11,11 @@
 #include "base/resrc.h"
 #include "base/string.h"
 #include "base/system.h"
+#include "image/colors.h"
+#include "image/sat_image.h"
+
+// Bit shift of AREA element values, kept by the AREA reader.
+int SAT_set_bit_shift(int n);
 
 // The program's resources: keyed ones in the order help prints them, then
 // the positional file names.
@@ -111,9 +116,92 @@ int SAT_in_file() {
   return 0;
 }
 
-int SAT_out_file() { return 0; }
+int SAT_out_file() {
+  int type = 0;
+  std::vector<std::string> words;
+  RES_getvals("out_file", words);
+  for (const std::string& w : words) {
+    const char* s = w.c_str();
+    if (stricmp(s, "none") == 0 || strnicmp(s, "gif", 3) == 0) continue;
+    if (strnicmp(s, "imgz", 4) == 0) {
+      type = 2;
+      FILE_set_name(w.size() > 4 ? s + 5 : "sat_img");
+    } else if (strnicmp(s, "img", 3) == 0) {
+      type = 1;
+      FILE_set_name(w.size() > 3 ? s + 4 : "sat_img");
+    } else {
+      type = 1;
+      FILE_set_name(s);
+    }
+  }
+  return type;
+}
 
-int SAT_plot_param() { return 0; }
+namespace {
+
+// The value of a plot-parameter word: the text after the keyword and one
+// separator character, or null when the word carries none.
+const char* word_value(const std::string& word, size_t keylen) {
+  return word.size() > keylen + 1 ? word.c_str() + keylen + 1 : nullptr;
+}
+
+bool starts_with(const std::string& word, const char* key) {
+  return strnicmp(word.c_str(), key, int(strlen(key))) == 0;
+}
+
+}  // namespace
+
+int SAT_plot_param() {
+  SAT_settings& p = SAT_param();
+  std::vector<std::string> words;
+  RES_getvals("plot_param", words);
+  for (const std::string& w : words) {
+    const char* v = nullptr;
+    if (starts_with(w, "remap")) {
+      if (w.size() < 6) p.remap_inc = 20;
+      else if ((v = word_value(w, 5))) p.remap_inc = atoi(v);
+    } else if (starts_with(w, "tran_sat")) {
+      p.tran_sat = 1;
+    } else if (starts_with(w, "tran_zor")) {
+      p.tran_sat = 0;
+    } else if (starts_with(w, "no_pixav")) {
+      p.pix_ave = 0;
+    } else if (starts_with(w, "zoom")) {
+      if ((v = word_value(w, 4))) p.zoom = float(atof(v));
+    } else if (starts_with(w, "fill")) {
+      if ((v = word_value(w, 4))) p.fill = ATTR_parse_fill_pat(v);
+    } else if (starts_with(w, "over")) {
+      p.over = 1;
+    } else if (starts_with(w, "bar")) {
+      p.bar = 1;
+    } else if (starts_with(w, "irb")) {
+      p.bar = 2;
+    } else if (starts_with(w, "pixoff")) {
+      if ((v = word_value(w, 6))) p.pix_off = atoi(v);
+    } else if (starts_with(w, "minlon")) {
+      if ((v = word_value(w, 6))) p.min_lon = float(atof(v));
+    } else if (starts_with(w, "maxlon")) {
+      if ((v = word_value(w, 6))) p.max_lon = float(atof(v));
+    } else if (starts_with(w, "shift")) {
+      if ((v = word_value(w, 5))) SAT_set_bit_shift(atoi(v));
+    } else if (stricmp(w.c_str(), "refresh") == 0) {
+      p.refresh = 1;
+    } else if (starts_with(w, "cutoff")) {
+      int vals[4];
+      int k = (v = word_value(w, 6)) ? sscanf(v, "%d:%d:%d:%d", &vals[0], &vals[1], &vals[2], &vals[3]) : 0;
+      // Applied only when a value could be read, so the list end never
+      // lands before the array.
+      if (k >= 1) {
+        p.cutbase = vals[0];
+        for (int i = 1; i < k; ++i) p.cutoff[i] = vals[i];
+        p.numcut = k - 1;
+        p.cutoff[0] = 0;
+        p.cutoff[k] = 256;
+      }
+    }
+  }
+  return 0;
+}
 
 int SAT_read_file(const char* filename, IMG_report* image) {
   (void)image;

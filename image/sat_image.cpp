@@ -1,0 +1,6 @@
+#include "image/sat_image.h"
+
+SAT_settings& SAT_param() {
+  static SAT_settings s;
+  return s;
+}
