@@ -162,3 +162,40 @@ bool file_exists(const std::string& path) {
 
 std::string source_path(const std::string& rel) { return std::string(SAT_SOURCE_DIR) + "/" + rel; }
 std::string test_data(const std::string& name) { return std::string(SAT_TEST_DATA) + "/" + name; }
+
+#include <png.h>
+
+bool read_png(const std::string& path, Raster& out) {
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out.width = int(image.width);
+  out.height = int(image.height);
+  out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+bool render_postscript(const std::string& ps, int dpi, Raster& out, std::string* gs_error, bool eps_crop) {
+  const char* candidates[] = {"/usr/bin/gs", "/usr/local/bin/gs"};
+  std::string gs;
+  for (const char* c : candidates)
+    if (file_exists(c)) gs = c;
+  if (gs.empty()) return false;
+  std::string png = ps + ".png";
+  std::vector<std::string> argv{gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
+                                "-r" + std::to_string(dpi), "-sOutputFile=" + png};
+  if (eps_crop) argv.push_back("-dEPSCrop");
+  argv.push_back(ps);
+  RunResult r = run_program(argv);
+  if (r.status != 0 || !r.err.empty()) {
+    if (gs_error) *gs_error = r.out + r.err;
+    if (r.status != 0) return false;
+  }
+  return read_png(png, out);
+}

@@ -46,3 +46,18 @@ bool file_exists(const std::string& path);
 // Path of a file under the repository, tests/data or the shared samples.
 std::string source_path(const std::string& rel);
 std::string test_data(const std::string& name);
+
+// An 8-bit RGB raster read from a PNG file (grey images are expanded).
+struct Raster {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;  // width * height * 3
+  const unsigned char* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+  bool is_white(int x, int y) const { const unsigned char* p = at(x, y); return p[0] > 250 && p[1] > 250 && p[2] > 250; }
+};
+// Reads a PNG into `out`; false when the file is missing or unreadable.
+bool read_png(const std::string& path, Raster& out);
+// Rasterises a PostScript file with Ghostscript at `dpi` into a PNG beside it
+// and reads it; false when gs is missing or fails (see `gs_error`).
+bool render_postscript(const std::string& ps, int dpi, Raster& out, std::string* gs_error = nullptr,
+                       bool eps_crop = false);
