@@ -1,0 +1,94 @@
+// One drawing interface for every workstation type. The kernel's primitives
+// and setters do the device-independent work (checks, transforms, redraw
+// recording) and hand the device-specific part to the open device. A new
+// device is a new driver file implementing GksDevice plus one line in the
+// factory table of gks_ws.cpp.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gks/gks.h"
+
+// The pixels of an image as the drivers need them: rows from the top,
+// one byte per pixel, and an optional colour table.
+struct GksImage {
+  int width = 0;
+  int height = 0;
+  int bytes_line = 0;
+  const uint8_t* data = nullptr;
+  int num_colors = 0;
+  const float* rgb = nullptr;  // num_colors triples of red, green, blue (0..1)
+};
+
+class GksDevice {
+ public:
+  virtual ~GksDevice() = default;
+
+  // Opens the output named by the connection items (the connection string
+  // split at commas) and sets the drawing surface. Returns 0 or -1 after
+  // reporting the problem.
+  virtual int open(int ws, const std::vector<std::string>& items) = 0;
+  // Finishes and closes the output. Returns 0 or -1.
+  virtual int close() = 0;
+  // Class handed to the plot initialisation (0 window, 2 PostScript,
+  // 3 HPGL, 4 metafile).
+  virtual int init_class() const = 0;
+  // True for the devices that keep the redraw list (the window types).
+  virtual bool keeps_redraw() const { return false; }
+  // True for the metafile: it records the calls instead of drawing them, and
+  // the kernel adds no redraw object for them.
+  virtual bool is_meta() const { return false; }
+
+  // Transform changes (the metafile writes them as records).
+  virtual void set_win(int n, const Glim& w) {}
+  virtual void set_vp(int n, const Glim& v) {}
+  virtual void set_ws_win(int ws, const Glim& w) {}
+  virtual void set_ws_vp(int ws, const Glim& v) {}
+  virtual void sel_tran(int n) {}
+  // Installs the clip of the current viewport.
+  virtual void clip() {}
+
+  // Primitives in world coordinates of the current transform.
+  virtual void polyline(int n, const Gpt* pts) {}
+  virtual void fill_area(int n, const Gpt* pts) {}
+  // Markers: begin is called once per polymarker call; shape draws one
+  // marker outline given in device units; shadow switches the marker
+  // colour to black (on) and back (off).
+  virtual void marker_begin(int n, const Gpt* pts) {}
+  virtual void marker_shape(int n, const Gpt* dev) {}
+  virtual void marker_shadow(bool on) {}
+  // Converts a world point to the device units the marker shapes use.
+  virtual Gpt marker_point(const Gpt& w) const = 0;
+
+  // Attribute changes, after the kernel stored the new value.
+  virtual void line_color(int i) {}
+  virtual void line_type(int t) {}
+  virtual void line_width(float w) {}
+  virtual void marker_color(int i) {}
+  virtual void marker_type(int t) {}
+  virtual void marker_size(float s) {}
+  virtual void marker_width(float w) {}
+  virtual void fill_color(int i) {}
+  virtual void fill_int_style(int s) {}
+  virtual void fill_style_ind(int n) {}
+
+  // Sets up the device colour of index i; returns its pixel, or -2 for the
+  // devices that have no pixels (print types).
+  virtual long alloc_pixel(int i, float r, float g, float b) { return -2; }
+  virtual void color_rep(int ws, int i, float r, float g, float b) {}
+  virtual void clear_region(const Glim& lim) {}
+  virtual void message(const char* text) {}
+  virtual void image(const GksImage& img, int x, int y) {}
+  // Clears the whole picture (own window only).
+  virtual void clear() {}
+  // Brings the visible window up to date; -1 when the device has no window.
+  virtual int update() { return -1; }
+};
+
+// The open device, or null.
+GksDevice* gks_device();
+
+// Driver factories. A type without a driver in this build has none.
+std::unique_ptr<GksDevice> gps_device();

@@ -1,0 +1,35 @@
+// PostScript driver: one page of PostScript or Encapsulated PostScript to a
+// file, to a "|" command, or appended to an existing file ("+" name).
+#pragma once
+
+#include <cstdio>
+
+#include "gks/gks_dev.h"
+
+FILE* gps_open_file(const char* name);
+int gps_init();
+int gps_set_size(float w, float h);
+int gps_set_EPS(int f);
+int gps_set_orient(int portrait);
+int gps_set_scale(float s);
+int gps_set_colorPS(int f);
+int gps_get_colorPS();
+int gps_set_reverse(int f);
+int gps_set_base_width(int n);
+int gps_init_file();
+int gps_close_file();
+int gps_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int gps_move(float x, float y);
+int gps_line(float x, float y);
+int gps_move_abs(float x, float y);
+int gps_line_abs(float x, float y);
+// Ends the current path with "stroke" or "fill".
+int gps_stroke();
+int gps_fill();
+int gps_set_color(int i);
+int gps_set_fill_color(int i);
+int gps_set_width(int i, float w);
+int gps_set_type(int t);
+int gps_set_color_rep(int i, float r, float g, float b);
+float gps_get_gray(int i);
+int gps_image(const GksImage& img, int x, int y);

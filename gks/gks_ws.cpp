@@ -1,0 +1,150 @@
+// Opening and closing of the single workstation, and the calls that act on
+// the workstation as a whole (clearing, messages, title).
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/string.h"
+#include "gks/gks.h"
+#include "gks/gks_colr.h"
+#include "gks/gks_dev.h"
+
+namespace {
+
+struct WsState {
+  std::unique_ptr<GksDevice> device;
+  std::string prog_name = "D11_Edavi";
+  std::string win_title = "D11_Edavi";
+};
+
+WsState ws_state;
+
+// Splits the connection string at commas, keeping empty items.
+std::vector<std::string> split_conn(const char* conn) {
+  std::vector<std::string> items;
+  if (!conn || !*conn) return items;
+  std::string s = conn;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = s.find(',', start);
+    items.push_back(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+// The driver of each workstation type available in this build.
+std::unique_ptr<GksDevice> make_device(int type) {
+  switch (type) {
+    case GWS_PS:
+      return gps_device();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+GksDevice* gks_device() { return ws_state.device.get(); }
+
+int ginit_plot(int cls) {
+  if (cls == -1) return 0;
+  greset_text();
+  greset_line();
+  greset_marker();
+  greset_fill();
+  return ginit_tran(cls);
+}
+
+int gopen_ws(int ws, const char* conn, int type) {
+  if (ws_state.device) {
+    gerr_printf("gopen_ws", "workstation already open\n");
+    return -1;
+  }
+  std::vector<std::string> items = split_conn(conn);
+  if (type == GWS_PS) {
+    const char* p = getenv("zorprint");
+    if (p && stricmp(p, "hpgl") == 0) type = GWS_HPGL;
+  }
+  std::unique_ptr<GksDevice> dev = make_device(type);
+  if (!dev) {
+    gerr_printf("gopen_ws", "workstation type %d is not available\n", type);
+    return -1;
+  }
+  const Gws_type old_type = gget_win_type();
+  gset_win_type(type);
+  ginit_colors();
+  if (dev->open(ws, items) < 0) {
+    gset_win_type(old_type);
+    return -1;
+  }
+  ws_state.device = std::move(dev);
+  gset_open_graphics(1);
+  ginit_objs();
+  if (!ws_state.device->keeps_redraw()) {
+    gset_redraw(0);
+    gset_cache(0);
+  }
+  ginit_plot(ws_state.device->init_class());
+  // Print devices draw on white paper.
+  if (!gtype_is_WIN_PIX()) gset_back_rgb(1.0f, 1.0f, 1.0f);
+  return 0;
+}
+
+int gclose_ws(int ws) {
+  if (!ws_state.device) return -1;
+  int status = ws_state.device->close();
+  ws_state.device.reset();
+  gset_win_geometry(0, 0, 0, 0);
+  gset_open_graphics(0);
+  gset_win_type(0);
+  return status;
+}
+
+int gactivate_ws(int ws) { return ws_state.device ? 0 : -1; }
+int gdeactivate_ws(int ws) { return ws_state.device ? 0 : -1; }
+
+int gclear_ws(int ws, int flag) {
+  if (!ws_state.device || !gtype_is_WIN()) return 0;
+  ws_state.device->clear();
+  gclear_objs();
+  return 0;
+}
+
+int gclear_region(const Glim* lim) {
+  GksDevice* d = gks_device();
+  if (!gchk_graphics() || !d) {
+    gerr_printf("gclear_region", "GKS not opened\n");
+    return -1;
+  }
+  if (!d->is_meta()) gnew_obj(GOBJ_CLEAR_REGION, 1, sizeof(Glim), lim);
+  d->clear_region(*lim);
+  return 0;
+}
+
+int gupdate_window() { return ws_state.device ? ws_state.device->update() : -1; }
+
+int gmessage(int ws, const char* text) {
+  GksDevice* d = gks_device();
+  if (!d || !text) return -1;
+  if (!d->is_meta()) gnew_obj(GOBJ_MESSAGE, ws, int(strlen(text) + 1), text);
+  d->message(text);
+  return 0;
+}
+
+int gset_prog_name(const char* s) {
+  ws_state.prog_name = std::string(s ? s : "").substr(0, 19);
+  return 0;
+}
+
+const char* gget_prog_name() { return ws_state.prog_name.c_str(); }
+
+int gset_win_title(const char* s) {
+  ws_state.win_title = std::string(s ? s : "").substr(0, 59);
+  return 0;
+}
+
+const char* gget_win_title() { return ws_state.win_title.c_str(); }
