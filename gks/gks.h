@@ -207,6 +207,7 @@ int gdeactivate_ws(int ws);
 int gclear_ws(int ws, int flag);
 int gclear_region(const Glim* lim);
 int gupdate_window();
+int ghold(int flag);
 int gmessage(int ws, const char* text);
 int ginit_plot(int cls);
 int gset_prog_name(const char* s);

@@ -85,6 +85,8 @@ class GksDevice {
   virtual void clear() {}
   // Brings the visible window up to date; -1 when the device has no window.
   virtual int update() { return -1; }
+  // Waits for the user in the window (own window only).
+  virtual int hold(int flag) { return 0; }
 };
 
 // The open device, or null.

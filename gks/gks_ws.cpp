@@ -125,6 +125,8 @@ int gclear_region(const Glim* lim) {
   return 0;
 }
 
+int ghold(int flag) { return ws_state.device ? ws_state.device->hold(flag) : 0; }
+
 int gupdate_window() { return ws_state.device ? ws_state.device->update() : -1; }
 
 int gmessage(int ws, const char* text) {
