@@ -115,13 +115,13 @@ TEST_F(PsOutput, EpsBoundingBoxHoldsWhatIsDrawn) {
     const std::string png = dir.file("pic.png");
     ASSERT_EQ(render_ps(ps, png, true, "png16m", &err), 0) << err;
     Raster r;
-    ASSERT_TRUE(read_png(png, &r));
+    ASSERT_TRUE(read_png(png, r));
     EXPECT_NEAR(r.width, c.png_w, 2);
     EXPECT_NEAR(r.height, c.png_h, 2);
     // Grey PostScript: red prints at its grey level.
-    EXPECT_NEAR(r.grey(r.width / 2, r.height / 2), 85, 10);
-    EXPECT_NEAR(r.grey(1, 1), 85, 10);
-    EXPECT_NEAR(r.grey(r.width - 2, r.height - 2), 85, 10);
+    EXPECT_NEAR(grey_at(r, r.width / 2, r.height / 2), 85, 10);
+    EXPECT_NEAR(grey_at(r, 1, 1), 85, 10);
+    EXPECT_NEAR(grey_at(r, r.width - 2, r.height - 2), 85, 10);
   }
 }
 
@@ -151,12 +151,12 @@ TEST_F(PsOutput, AppendedPlotsMakeAValidMultiPageFile) {
   ASSERT_EQ(render_ps(ps, dir.file("page%d.png"), false, "png16m", &err), 0) << err;
   EXPECT_EQ(err.find("Error"), std::string::npos) << err;
   Raster p1, p2, p3;
-  ASSERT_TRUE(read_png(dir.file("page1.png"), &p1));
-  ASSERT_TRUE(read_png(dir.file("page2.png"), &p2));
-  ASSERT_TRUE(read_png(dir.file("page3.png"), &p3));
+  ASSERT_TRUE(read_png(dir.file("page1.png"), p1));
+  ASSERT_TRUE(read_png(dir.file("page2.png"), p2));
+  ASSERT_TRUE(read_png(dir.file("page3.png"), p3));
   // Landscape page pixel of surface point (x, y): column 594 - y, row 774 - x.
   auto px = [](const Raster& r, float x, float y, int* red, int* g, int* b) {
-    r.at(int(594 - y), int(774 - x), red, g, b);
+    rgb_at(r, int(594 - y), int(774 - x), red, g, b);
   };
   int r, g, b;
   px(p1, 150, 150, &r, &g, &b);

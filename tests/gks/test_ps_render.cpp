@@ -72,12 +72,12 @@ class PsRender : public ::testing::TestWithParam<Orientation> {
   int grey(float x, float y) const {
     int c, r;
     to_pixel(GetParam().portrait, x, y, &c, &r);
-    return raster.grey(c, r);
+    return grey_at(raster, c, r);
   }
   void rgb(float x, float y, int* r, int* g, int* b) const {
     int c, w;
     to_pixel(GetParam().portrait, x, y, &c, &w);
-    raster.at(c, w, r, g, b);
+    rgb_at(raster, c, w, r, g, b);
   }
   // Counts dark and light samples along the centre of a horizontal line.
   void scan(float x0, float x1, float y, int* dark, int* light) const {
@@ -166,7 +166,7 @@ TEST_P(PsRender, PrimitivesLandWhereDrawn) {
   const std::string png = dir.file("plot.png");
   ASSERT_EQ(render_ps(ps, png, false, o.color ? "png16m" : "pnggray", &err), 0) << err;
   EXPECT_EQ(err.find("Error"), std::string::npos) << err;
-  ASSERT_TRUE(read_png(png, &raster));
+  ASSERT_TRUE(read_png(png, raster));
   ASSERT_EQ(raster.width, 612);
   ASSERT_EQ(raster.height, 792);
 
