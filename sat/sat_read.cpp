@@ -469,19 +469,6 @@ int SAT_read_AREA(FILE* file, MC_area* area) {
       return -1;
     }
   }
-  const int64_t data_off = stream ? nav_off + int64_t(d.navkey) - kDirBytes : int64_t(d.navkey);
-  if (in.size() >= 0 && data_off > in.size()) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: Data offset %lld lies outside the file (%lld bytes)\n",
-               (long long)data_off, (long long)in.size());
-    return -1;
-  }
-  if (in.size() >= 0 && raster > kLargeRaster && raster > 100 * (in.size() - data_off)) {
-    MESS_print(MESS_ERROR,
-               "SAT_read_AREA: File of %lld bytes is far too short for its %lld x %lld image\n",
-               (long long)in.size(), (long long)esiz, (long long)lsiz);
-    return -1;
-  }
-
   // Navigation block.
   if (!in.seek(nav_off)) {
     MESS_print(MESS_ERROR, "SAT_read_AREA: Cannot reach the navigation block\n");
@@ -511,6 +498,20 @@ int SAT_read_AREA(FILE* file, MC_area* area) {
   }
 
   // Line data.
+  const int64_t data_off = stream ? nav_off + int64_t(d.navkey) - kDirBytes : int64_t(d.navkey);
+  if (in.size() >= 0 && data_off > in.size()) {
+    MESS_print(MESS_ERROR, "SAT_read_AREA: Data offset %lld lies outside the file (%lld bytes)\n",
+               (long long)data_off, (long long)in.size());
+    *area = MC_area{};
+    return -1;
+  }
+  if (in.size() >= 0 && raster > kLargeRaster && raster > 100 * (in.size() - data_off)) {
+    MESS_print(MESS_ERROR,
+               "SAT_read_AREA: File of %lld bytes is far too short for its %lld x %lld image\n",
+               (long long)in.size(), (long long)esiz, (long long)lsiz);
+    *area = MC_area{};
+    return -1;
+  }
   if (!stream && in.size() >= 0 && contains_png(in, data_off)) {
     MESS_print(MESS_ERROR, "SAT_read_AREA: Image lines are a PNG stream, not raw AREA lines\n");
     *area = MC_area{};
