@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -304,26 +305,31 @@ void apply_geometry(int* w, int* h, int* x, int* y) {
       fh = 1 / fh;
     }
     if (!(fw > 0 && fw <= 1 && fh > 0 && fh <= 1)) return;
+    fx = std::fmin(std::fmax(fx, -8.0f), 8.0f);
+    fy = std::fmin(std::fmax(fy, -8.0f), 8.0f);
+    if (int(float(*w) * fw) < 1 || int(float(*h) * fh) < 1) return;
     *x = int(float(*w) * fx);
     *y = int(float(*h) * fy);
     *w = int(float(*w) * fw);
     *h = int(float(*h) * fh);
     return;
   }
-  int a = 0, b = 0, c = 0, d = 0;
-  int n = sscanf(g, "%dx%d%d%d", &a, &b, &c, &d);
+  // Sizes and offsets in hundredths of an inch, kept within a sane range.
+  long a = 0, b = 0, c = 0, d = 0;
+  auto points = [](long v) { return int(double(std::max(-100000L, std::min(v, 100000L))) * 0.72); };
+  int n = sscanf(g, "%ldx%ld%ld%ld", &a, &b, &c, &d);
   if (n == 4 || n == 2) {
-    if (a > 0 && b > 0) {
-      *w = int(a * 0.72);
-      *h = int(b * 0.72);
+    if (points(a) >= 1 && points(b) >= 1) {
+      *w = points(a);
+      *h = points(b);
     }
     if (n == 4) {
-      *x = int(c * 0.72);
-      *y = int(d * 0.72);
+      *x = points(c);
+      *y = points(d);
     }
-  } else if (sscanf(g, "%d%d", &a, &b) == 2) {
-    *x = int(a * 0.72);
-    *y = int(b * 0.72);
+  } else if (sscanf(g, "%ld%ld", &a, &b) == 2) {
+    *x = points(a);
+    *y = points(b);
   }
 }
 

@@ -370,4 +370,53 @@ TEST_F(PsOutput, ImageRowsArePaddedAndWrapped) {
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(lines[i], row[i % 4]) << i;
 }
 
+TEST_F(PsOutput, MarkerShadowsAreDrawnOncePerMarker) {
+  const std::string ps = dir.file("m.ps");
+  ASSERT_EQ(open(ps + ",color"), 0);
+  gset_marker_colr_ind(2);
+  gset_marker_type(8);
+  gset_font_drop(2);
+  Gpt pts[3] = {{100, 100}, {200, 100}, {300, 100}};
+  gpolymarker(3, pts);
+  gset_font_drop(0);
+  ASSERT_EQ(gclose_ws(1), 0);
+  const std::string text = read_file(ps);
+  size_t start = text.find("%%PM:3\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string marks = text.substr(start, text.find("%%End of plot") - start);
+  // Three markers, each after two black shadows offset by 0 and 1 point.
+  EXPECT_EQ(count(marks, "stroke\n"), 9u);
+  EXPECT_EQ(count(marks, "0 setgray\n"), 3u);
+  EXPECT_EQ(count(marks, "1.00 0.00 0.00 setrgbcolor\n"), 4u);
+  EXPECT_NE(marks.find("201.00 101.00 mv\n"), std::string::npos);
+}
+
+// Connection options and geometry settings from users: any text gives a
+// usable page or a clear refusal, never a crash.
+TEST_F(PsOutput, ArbitraryOptionsNeverBreakTheOpening) {
+  const char* words[] = {"port", "land", "eps", "noeps", "color", "gray", "scale", "scale=",
+                         "scale=1e30", "lwidth", "lwidth=99999999999", "sz", "sz=", "szx",
+                         "sz=0x0", "sz=1e9x1e9", "a4", "b1", "ansid", "", ",", "P", "P9x9+9+9",
+                         "Px", "-1x-1-1-1", "99999999999x1"};
+  const int n = int(sizeof words / sizeof words[0]);
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  MESS_set_str("print");
+  for (int round = 0; round < 200; ++round) {
+    std::string conn = dir.file("f.ps");
+    for (int k = int(next() % 4); k > 0; --k) conn += std::string(",") + words[next() % n];
+    RES_put("geometry", words[next() % n]);
+    ASSERT_EQ(open(conn), 0) << conn;
+    int w, h;
+    gget_win_size(&w, &h);
+    EXPECT_GT(w, 0) << conn;
+    EXPECT_GT(h, 0) << conn;
+    fill(1, 10, 10, 50, 50);
+    EXPECT_EQ(gclose_ws(1), 0) << conn;
+  }
+}
+
 }  // namespace
