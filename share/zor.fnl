@@ -1,0 +1,10 @@
+modern    modern.fnt
+duplex    duplex.fnt
+triplex   triplex.fnt
+times     times.fnt
+italic    italic.fnt
+script    script.fnt
+greek     greek.fnt
+symbol    symbol.fnt
+gothic    gothic.fnt
+meteo     meteo.fnt
