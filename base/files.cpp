@@ -845,6 +845,7 @@ int FILE_set_name(const char* conv) {
   for (;;) {
     int n = fgetline(f.get(), line);
     if (n < 0 || (n == 0 && feof(f.get()))) break;
+    if (n >= 160) fskipline(f.get());  // only the first 160 characters count
     if (line[0] == '#') continue;
     char lab[161] = "", tpl[161] = "", htpl[161] = "";
     int size = 0;
