@@ -163,7 +163,7 @@ int DATE_decode_month(const char* text) {
   }
   // J, M and A need the third letter and one case for the whole word.
   size_t n = strlen(text);
-  if (n < 3) return 0;
+  if (n < 2) return 0;
   bool upper = true, lower = true;
   for (size_t i = 0; i < n; i++) {
     unsigned char c = static_cast<unsigned char>(text[i]);
@@ -173,7 +173,7 @@ int DATE_decode_month(const char* text) {
   if (!upper && !lower) return 0;
   char c0 = char(toupper(static_cast<unsigned char>(text[0])));
   char c1 = char(toupper(static_cast<unsigned char>(text[1])));
-  char c2 = char(toupper(static_cast<unsigned char>(text[2])));
+  char c2 = n > 2 ? char(toupper(static_cast<unsigned char>(text[2]))) : '\0';
   if (c0 == 'J') {
     if (c1 == 'A') return 1;
     if (c2 == 'N') return 6;
