@@ -141,16 +141,16 @@ int full_year(int y) {
   return y;
 }
 
-// Reads "yyyy" then two digits each of month, day, hour and minute while
+// Reads a year ("%4d") then month, day, hour and minute ("%2d" each) while
 // digits follow; returns the number of characters used.
 size_t read_date_digits(const char* s, Date& d) {
   size_t i = 0;
   auto digits = [&](int n, int& out) {
-    for (int k = 0; k < n; k++)
-      if (!isdigit(static_cast<unsigned char>(s[i + k]))) return false;
-    out = 0;
-    for (int k = 0; k < n; k++) out = out * 10 + (s[i + k] - '0');
-    i += n;
+    int k = 0, v = 0;
+    while (k < n && isdigit(static_cast<unsigned char>(s[i + k]))) v = v * 10 + (s[i + k++] - '0');
+    if (k == 0) return false;
+    out = v;
+    i += size_t(k);
     return true;
   };
   if (!digits(4, d.year)) return i;
@@ -398,7 +398,6 @@ std::string walk(const char* text) {
   std::string out;
   st.cur.late_off = -9999;
   int& late = st.cur.late_off;
-  bool has_slash = strchr(text, '/') != nullptr;
   int mode = 0;
   bool in_brace = false;
   const char* s = text;
@@ -461,9 +460,11 @@ std::string walk(const char* text) {
         copy_rest();
         break;
       }
+      // A literal the text does not hold (a directory of the template the
+      // user left out) is filled in without eating the typed name.
       out += c;
       i++;
-      if ((mode >= 2 || !has_slash) && *s) s++;
+      if (*s == c) s++;
       continue;
     }
     // A specifier: optional step, then a letter.
@@ -528,7 +529,8 @@ std::string walk(const char* text) {
       continue;
     }
     if (sp == 'e') {
-      std::string rest = tpl.substr(i);
+      // The literal text that follows %e in the template ends the extension.
+      std::string rest = tpl.substr(i, tpl.find_first_of("%{*", i) - i);
       const char* at = rest.empty() ? s + strlen(s) : strstr(s, rest.c_str());
       if (!st.cur.ext.empty()) {
         out += st.cur.ext;
@@ -737,6 +739,13 @@ void print_columns(const std::vector<std::string>& names) {
       line.clear();
     }
   }
+}
+
+// An input file: present and not a directory (a standard stream or a
+// command counts as present).
+bool is_file(const char* name) {
+  if (FILE_is_stdio(name) || (name[0] == '|' && st.cur.verbatim)) return true;
+  return FILE_exist(name) && !FILE_is_dir(name);
 }
 
 FILE* open_pipe(const char* cmd, const char* mode) {
@@ -1238,10 +1247,12 @@ int FILE_get_next(char* name) {
     else
       FILE_set_date_off(&st.first_date, st.nsecs, name);
     st.nsecs += st.offset;
+    MESS_print(DEBUG_CONV, "Next file: %s\n", name);
     return 1;
   }
   if (st.file_ind >= st.files.size()) return 0;
   FILE_set_file(st.files[st.file_ind++].c_str(), name);
+  MESS_print(DEBUG_CONV, "Next file: %s\n", name);
   return 1;
 }
 
@@ -1262,12 +1273,12 @@ int FILE_get_file(const char* prompt, char* name) {
     }
     FILE_set_file(files[0].c_str(), name);
     st.cur.filename_type = 1;
-    return FILE_exist(name);
+    return is_file(name);
   }
   const char* current = RES_get("current");
   if (current || FLAG_batch()) {
     FILE_set_current(current ? current : "la", name);
-    if (FILE_exist(name)) {
+    if (is_file(name)) {
       MESS_print(MESS_MESS, "Current filename: %s\n", name);
       return 1;
     }
@@ -1292,7 +1303,7 @@ int FILE_get_file(const char* prompt, char* name) {
     } else {
       FILE_set_file(buf, name);
     }
-    if (FILE_exist(name)) return 1;
+    if (is_file(name)) return 1;
     MESS_print(MESS_WARN, "File not found: %s\n", name);
   }
   ZOR_exit(10);
