@@ -2,6 +2,7 @@
 #include "base/date.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -126,7 +127,8 @@ int DATE_monday_julian(int year, int month, int day, int* jday) {
   const int* table = DATE_is_leap(year) ? num_day_leap : num_day;
   if (month < 1) month = 1;
   if (month > 12) month = 12;
-  *jday = table[month - 1] + day;
+  int64_t j = int64_t(table[month - 1]) + day;
+  *jday = j > 100000 ? 100000 : j < -100000 ? -100000 : int(j);
   return 0;
 }
 
@@ -201,7 +203,8 @@ int DATE_set_TZ(const char* text) {
   float hours = 0;
   int n = sscanf(text, "%4[^:]:%f", name, &hours);
   if (n >= 1) snprintf(tz_str, sizeof tz_str, " %s", name);
-  if (n >= 2) tz_off = int(3600.0f * hours);
+  // Zones lie within a day of UTC; anything else (or not a number) is ignored.
+  if (n >= 2 && std::isfinite(hours) && std::fabs(hours) <= 24.0f) tz_off = int(3600.0f * hours);
   return n >= 1 ? 0 : -1;
 }
 
@@ -355,10 +358,16 @@ int DATE_make_label_valid_time(int fhour, const Date* date, char* label) {
   if (d.min < 0) d.min = 0;
   int64_t valid = DATE_num_sec(&d) + 3600 * int64_t(fh);
   Date u;
-  DATE_get_gmdate(&valid, &u);
+  if (DATE_get_gmdate(&valid, &u) != 0) {
+    label[0] = '\0';
+    return -1;
+  }
   int utc_hour = u.hour;
   valid += tz_off;
-  DATE_get_gmdate(&valid, &u);
+  if (DATE_get_gmdate(&valid, &u) != 0) {
+    label[0] = '\0';
+    return -1;
+  }
   char tpart[32];
   if (tz_pm != 0) {
     int h;

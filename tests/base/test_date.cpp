@@ -2,6 +2,7 @@
 // strings and label decoding.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -218,6 +219,37 @@ TEST_F(DateTest, CurrentTimeString) {
   ASSERT_EQ(strlen(buf), 20u) << buf;
   EXPECT_EQ(buf[19], 'Z');
   EXPECT_EQ(std::string(buf + 9, 2), "  ");
+}
+
+// Any field values, however wild, give a bounded label and no overflow.
+TEST_F(DateTest, WildFieldValuesAreSafe) {
+  const int wild[] = {INT_MIN, -10000, -9999, -1, 0, 1, 12, 13, 31, 59, 60, 99, 1999, 9999,
+                      100000, INT_MAX};
+  std::mt19937 rng(99);
+  auto pick = [&] { return wild[rng() % (sizeof wild / sizeof wild[0])]; };
+  char buf[DATE_LABEL_SIZE], seq[DATE_SEQ_SIZE];
+  for (int i = 0; i < 3000; i++) {
+    if (i % 500 == 0) {
+      DATE_reset_TZ();
+      DATE_set_TZ(i % 1000 ? "-CST:-6" : "+X:1e30");
+    }
+    Date d = make(pick(), pick(), pick(), pick(), pick(), pick());
+    d.jday = pick();
+    DATE_make_label(&d, buf);
+    ASSERT_LT(strlen(buf), size_t(DATE_LABEL_SIZE));
+    DATE_make_label_valid_time(pick(), &d, buf);
+    DATE_fhour_label(buf, pick(), int(rng() % 2));
+    Date c = d;
+    DATE_num_sec(&c);
+    c = d;
+    DATE_make_seq(&c, seq);
+    int m, dd, j;
+    DATE_julian_monday(d.year, d.jday, &m, &dd);
+    DATE_monday_julian(d.year, d.month, d.day, &j);
+  }
+  DATE_reset_TZ();
+  DATE_set_TZ("X:nan");
+  EXPECT_EQ(DATE_get_tz_off(), 0);
 }
 
 }  // namespace

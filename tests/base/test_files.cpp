@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,44 @@ TEST_F(FilesTest, ListsFilesInColumnsWithoutAShell) {
     expect += end ? "\n" : "  ";
   }
   EXPECT_EQ(out, expect);
+}
+
+// Random templates and typed names: names stay bounded, nothing crashes.
+TEST_F(FilesTest, RandomTemplatesAndNamesAreSafe) {
+  MESS_set_str("error");
+  RES_put("sat_path", dir.path().c_str());
+  RES_put("num_hour", "-3");
+  FILE_set_key('k', "key");
+  const std::string alphabet = "%%%%0123YymbdjhneSFIk{}*/_.x ab#@|;";
+  std::mt19937 rng(42);
+  auto random_text = [&](size_t max) {
+    std::string t;
+    size_t n = rng() % max;
+    for (size_t i = 0; i < n; i++) t += alphabet[rng() % alphabet.size()];
+    return t;
+  };
+  char name[FILE_NAME_SIZE];
+  for (int iter = 0; iter < 2000; iter++) {
+    std::string tpl = "@" + random_text(40);
+    FILE_set_name(tpl.c_str());
+    Date d = make(2004, 5, 12, int(rng() % 30) - 3, int(rng() % 70) - 5);
+    FILE_set_date(&d, name);
+    ASSERT_LT(strlen(name), size_t(FILE_NAME_SIZE));
+    std::string text = random_text(60);
+    if (!text.empty() && (text[0] == '@' || text.rfind("la", 0) == 0)) text[0] = 'z';
+    FILE_set_file(text.c_str(), name);
+    ASSERT_LT(strlen(name), size_t(FILE_NAME_SIZE));
+    if (iter % 100 == 0) {
+      FILE_first(&d);
+      int frames = 0;
+      while (FILE_get_next(name) && frames < 10) frames++;
+      ASSERT_LE(frames, 4);
+      CaptureStdout();
+      FILE_list_file();
+      GetCapturedStdout();
+    }
+  }
+  FILE_reset_time();
 }
 
 // ---------------------------------------------------------------------------
