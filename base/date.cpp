@@ -380,11 +380,11 @@ int DATE_make_label_valid_time(int fhour, const Date* date, char* label) {
     snprintf(tpart, sizeof tpart, "%d%s", u.hour, tz_str);
   }
   if (has_hour)
-    snprintf(label, DATE_LABEL_SIZE, "%s %3s %2d %3s %2.2d", tpart, day_of_week[u.wday], u.day,
-             months[u.month - 1], u.year % 100);
+    snprintf(label, DATE_LABEL_SIZE, "%s %3s %2d %3s %2.2d", tpart, DATE_weekday(u.wday), u.day,
+             DATE_month(u.month), u.year % 100);
   else
-    snprintf(label, DATE_LABEL_SIZE, "%3s %2d %3s %2.2d", day_of_week[u.wday], u.day,
-             months[u.month - 1], u.year % 100);
+    snprintf(label, DATE_LABEL_SIZE, "%3s %2d %3s %2.2d", DATE_weekday(u.wday), u.day,
+             DATE_month(u.month), u.year % 100);
   return 0;
 }
 
