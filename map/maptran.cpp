@@ -208,7 +208,8 @@ int gnom_inv(double x, double y, double* lat, double* lon) {
 // ---- Mollweide (7)
 int moll_fwd(double lat, double lon, double* x, double* y) {
   const double target = kPi * std::sin(lat * kDegRad);
-  double t = lat * kDegRad;
+  // t + sin t is close to 2t near the equator: starting there saves steps.
+  double t = 0.5 * target;
   for (int i = 0; i < 15; ++i) {
     const double den = std::cos(t) + 1.0;
     if (den < 1e-15) break;
@@ -698,8 +699,8 @@ int MAP_set_limits() {
   if (code >= 1 && code <= 9) {
     float cx = kMiss, cy = kMiss;
     MAP_tran(d.clat, d.clon, &cx, &cy);
-    const float hw = d.dx * (d.nx - 1) / 2.0f;
-    const float hh = d.dy * (d.ny - 1) / 2.0f;
+    const float hw = d.dx * (d.nx - 1.0f) / 2.0f;
+    const float hh = d.dy * (d.ny - 1.0f) / 2.0f;
     st.limits = {cx - hw, cx + hw, cy - hh, cy + hh};
     return 0;
   }
@@ -725,7 +726,7 @@ int MAP_set_limits() {
     case DOM_TEPH:
     case DOM_RTEPH: {
       st.xfactor = 0.0;
-      float xs[3], ys[3];
+      float xs[3] = {kMiss, kMiss, kMiss}, ys[3] = {kMiss, kMiss, kMiss};
       MAP_tran(d.clat, d.clon, &xs[0], &ys[0]);
       MAP_tran(d.clat + d.dx, d.clon, &xs[1], &ys[1]);
       MAP_tran(d.clat, d.clon + d.dy, &xs[2], &ys[2]);
@@ -804,7 +805,7 @@ int MAP_domain_tran(const Domain* from, const Domain* to, float x, float y, floa
   // Save the whole module state: restoring through MAP_domain would redo the
   // defaults of the true latitudes and the satellite distance.
   const State saved = st;
-  float lat, lon;
+  float lat = kMiss, lon = kMiss;
   MAP_domain(from);
   int ok = MAP_untran(x, y, &lat, &lon);
   if (ok) {
@@ -841,7 +842,7 @@ float MAP_dir_adj(float dir, float x, float y) {
     case DOM_LAMB:
       return static_cast<float>(dir - std::atan2(x, -st.s * y) * kRadDeg);
     case DOM_SAT: {
-      float lat, lon, x2, y2;
+      float lat = kMiss, lon = kMiss, x2 = kMiss, y2 = kMiss;
       if (!MAP_untran(x, y, &lat, &lon)) return kMiss;
       const double d = dir * kDegRad;
       const double lat2 = lat + std::cos(d) / 111.195;

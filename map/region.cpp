@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/cty_tool.h"
 #include "base/files.h"
 #include "base/mess.h"
 #include "base/resrc.h"
@@ -142,7 +143,18 @@ bool decode_proj(const std::string& token, Domain* d) {
 // "id:KEY" or "id:FILE:KEY": a station of the station location file.
 bool decode_id(const std::string& token, Domain* d) {
   if (!has_prefix(token, "id:")) return false;
-  return false;
+  const std::string rest = token.substr(3);
+  if (rest.empty()) return false;
+  std::string file, key = rest;
+  if (const size_t colon = rest.find(':'); colon != std::string::npos) {
+    file = rest.substr(0, colon);
+    key = rest.substr(colon + 1);
+  }
+  float lat = kMiss, lon = kMiss;
+  if (!CTY_get_loc(file.empty() ? nullptr : file.c_str(), key.c_str(), &lat, &lon)) return false;
+  d->clat = lat;
+  d->clon = lon;
+  return true;
 }
 
 // ---- forms
@@ -227,6 +239,10 @@ Status set_params(const std::vector<Kind>& form, const std::vector<std::string>&
   return kOk;
 }
 
+int window_size(float v) {
+  return std::fabs(v) < 1.0e9f ? static_cast<int>(v) : -9999;
+}
+
 struct Form {
   std::vector<Kind> kinds;
   const char* label;
@@ -259,8 +275,8 @@ const std::vector<Form>& forms() {
        [](Domain* d) {
          if (d->proj == DOM_SIZE) {
            // The two numbers are the window size.
-           d->nx = static_cast<int>(d->clat);
-           d->ny = static_cast<int>(d->clon);
+           d->nx = window_size(d->clat);
+           d->ny = window_size(d->clon);
            d->clat = kMiss;
            d->clon = kMiss;
          } else {
@@ -309,7 +325,7 @@ int decode_depth(const char* text, Domain* domain, int depth) {
   }
   if (result < 0 && !reported) MESS_print(MESS_WARN, "DOM_decode: Invalid plot domain\n");
   FILE_set_key('r', text);
-  DOM_set_base_prior((domain->ny - 1) * domain->dy);
+  DOM_set_base_prior((domain->ny - 1.0f) * domain->dy);
   return result;
 }
 
@@ -498,7 +514,7 @@ int DOM_get_def_region(const char* name, Domain* domain) {
   domain->nx = 25;
   domain->ny = 17;
   domain->dx = domain->dy = dxy;
-  DOM_set_base_prior((domain->ny - 1) * domain->dy);
+  DOM_set_base_prior((domain->ny - 1.0f) * domain->dy);
   return 1;
 }
 

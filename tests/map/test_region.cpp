@@ -263,6 +263,45 @@ TEST_F(Region, ShippedRegionFileDecodes) {
   }
 }
 
+TEST_F(Region, StationIdentifiersGiveTheCentre) {
+  write_file(dir.file("sao.cty"),
+             "Denver CO US DEN 2 39.75 -104.87 1611 72565 0\n"
+             "Boston MA US BOS 1 42.36 -71.01 6 72509 0\n");
+  write_file(dir.file("my.cty"), "Reykjavik -- IS BIRK 3 64.13 -21.94 48 4030 0\n");
+  const struct {
+    const char* text;
+    int proj;
+    float clat, clon;
+    int nx;
+    float dx;
+  } cases[] = {
+      {"id:DEN", 1, 39.75f, -104.87f, 25, 1.2f},
+      {"id:boston", 1, 42.36f, -71.01f, 25, 1.2f},
+      {"id:72565", 1, 39.75f, -104.87f, 25, 1.2f},
+      {"ll,id:bos,40,30,0.5", 2, 42.36f, -71.01f, 40, 0.5f},
+      {"merc,id:DEN,2", 3, 39.75f, -104.87f, 25, 2.0f},
+      {"id:DEN,30,20,0.7", 1, 39.75f, -104.87f, 30, 0.7f},
+      {"id:my.cty:BIRK", 1, 64.13f, -21.94f, 25, 1.2f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Domain d;
+    ASSERT_EQ(DOM_decode(c.text, &d), 1);
+    EXPECT_EQ(d.proj, c.proj);
+    EXPECT_FLOAT_EQ(d.clat, c.clat);
+    EXPECT_FLOAT_EQ(d.clon, c.clon);
+    EXPECT_EQ(d.nx, c.nx);
+    EXPECT_FLOAT_EQ(d.dx, c.dx);
+  }
+  // An unknown station makes the string invalid.
+  Domain d;
+  MESS_set(0, 0x30 | 0xc0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(DOM_decode("id:XXXX", &d), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("DOM_decode: Invalid plot domain\n"),
+            std::string::npos);
+}
+
 TEST_F(Region, StationPriority) {
   const struct {
     float extent;
