@@ -194,7 +194,15 @@ int gset_char_space(float s);
 int gset_fontprec(const Gfontprec* f);
 int ginq_text_align(int* err, Gtext_align* a);
 int gget_text_colr();
+float gget_text_width();
 int gget_font_index(const char* str);
+// Builds the font list and loads the selected font (at workstation open).
+int gsetup_fonts();
+// The font list specification set by the program, before the "font_list"
+// resource.
+int gset_font_list(const char* spec);
+// Loads one font file (or "#" and an X server font name); 0 or -1.
+int read_font(const char* name);
 int gset_font_drop(int n);
 int gget_font_drop();
 int greset_text();

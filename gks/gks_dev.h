@@ -62,6 +62,17 @@ class GksDevice {
   // Converts a world point to the device units the marker shapes use.
   virtual Gpt marker_point(const Gpt& w) const = 0;
 
+  // Stroke text. text_begin is called once per string (position and
+  // string, for the devices that note them; the metafile records the text
+  // here and gets no strokes); each glyph's strokes (world coordinates, two
+  // or more points each) come between text_glyph_begin and text_glyph_end;
+  // text_shadow switches the text colour to black (on) and back (off).
+  virtual void text_begin(const Gpt& pos, const char* str) {}
+  virtual void text_glyph_begin() {}
+  virtual void text_stroke(int n, const Gpt* pts) {}
+  virtual void text_glyph_end() {}
+  virtual void text_shadow(bool on) {}
+
   // Attribute changes, after the kernel stored the new value.
   virtual void line_color(int i) {}
   virtual void line_type(int t) {}

@@ -465,6 +465,45 @@ class PsDevice : public GksDevice {
   }
 
   void image(const GksImage& img, int x, int y) override { gps_image(img, x, y); }
+
+  void text_begin(const Gpt& pos, const char* str) override {
+    std::string t = str;
+    for (char& c : t)
+      if (c == '\n' || c == '\r') c = ' ';
+    out_str(format("%%%%TE:%f %f %s\n", double(pos.x), double(pos.y), t.c_str()));
+    gps_set_width(gget_text_colr(), gget_text_width());
+    gps_set_color(gget_text_colr());
+    gps_set_type(1);
+  }
+
+  void text_glyph_begin() override {
+    out_str("np\n");
+    glyph_strokes_ = 0;
+  }
+
+  // A stroke of more than 30 points is cut into paths of 30 that share
+  // their end points.
+  void text_stroke(int n, const Gpt* pts) override {
+    if (glyph_strokes_++ > 0) out_str("np\n");
+    gps_move(pts[0].x, pts[0].y);
+    int in_path = 1;
+    for (int i = 1; i < n; ++i) {
+      if (in_path == 30) {
+        gps_stroke();
+        out_str("np\n");
+        gps_move(pts[i - 1].x, pts[i - 1].y);
+        in_path = 1;
+      }
+      gps_line(pts[i].x, pts[i].y);
+      ++in_path;
+    }
+    gps_stroke();
+  }
+
+  void text_shadow(bool on) override { gps_set_color(on ? 500 : gget_text_colr()); }
+
+ private:
+  int glyph_strokes_ = 0;
 };
 
 }  // namespace

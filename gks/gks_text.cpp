@@ -1,14 +1,19 @@
-// Text attributes and the text primitive. The stroke fonts are not loaded
-// by this module yet: gtext records the call and draws nothing.
+// Text attributes and the text primitive. Text is drawn with stroke fonts
+// (gks_font) so that it scales, rotates and prints alike on every device;
+// the open device receives the laid-out strokes.
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "base/mess.h"
+#include "base/resrc.h"
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
+#include "gks/gks_font.h"
 
 namespace {
 
@@ -26,6 +31,67 @@ struct TextState {
 };
 
 TextState tx;
+
+std::string font_list_spec;  // set by the program (gset_font_list)
+int loaded_font = 0;         // list entry of the loaded font, 0 none or a file
+
+// Hands the laid-out strokes of one string to the device.
+class DeviceSink : public GtextSink {
+ public:
+  explicit DeviceSink(GksDevice* d, float ox = 0, float oy = 0) : d_(d), ox_(ox), oy_(oy) {}
+  void glyph_begin() override { d_->text_glyph_begin(); }
+  void stroke(const std::vector<GtextPoint>& pts) override {
+    pts_.resize(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+      pts_[i].x = pts[i].x + ox_;
+      pts_[i].y = pts[i].y + oy_;
+    }
+    d_->text_stroke(int(pts_.size()), pts_.data());
+  }
+  void glyph_end() override { d_->text_glyph_end(); }
+
+ private:
+  GksDevice* d_;
+  float ox_, oy_;
+  std::vector<Gpt> pts_;
+};
+
+GtextLayout layout() {
+  GtextLayout t;
+  t.height = tx.height;
+  t.expan = tx.expan;
+  t.space = tx.space;
+  t.char_space = tx.char_space;
+  t.hor = tx.align.hor;
+  t.vert = tx.align.vert;
+  t.upx = tx.upx;
+  t.upy = tx.upy;
+  return t;
+}
+
+// World offset of k device units to the right and k down (pixels on the
+// window types, points on paper), for drop shadows.
+void shadow_offset(int k, float* dx, float* dy) {
+  float sx, sy;
+  if (gtype_is_WIN_PIX()) {
+    sx = xW_p(1) - xW_p(0);
+    sy = yW_p(1) - yW_p(0);  // pixel rows grow downward
+  } else {
+    sx = xW_ps(1) - xW_ps(0);
+    sy = -(yW_ps(1) - yW_ps(0));
+  }
+  *dx = sx != 0 ? float(k) / sx : 0.0f;
+  *dy = sy != 0 ? float(k) / sy : 0.0f;
+}
+
+// Loads list entry n; the loaded font stays when it cannot be read.
+int load_entry(int n) {
+  const GfontEntry* e = gfont_entry(n);
+  if (!e) return -1;
+  if (read_font(e->name) < 0) return -1;
+  loaded_font = n;
+  return 0;
+}
 
 // Common head of the setters: a workstation must be open.
 GksDevice* open_device(const char* fn) {
@@ -47,6 +113,39 @@ int greset_text() {
   int drop = tx.drop_shadow;
   tx = TextState{};
   tx.drop_shadow = drop;
+  // The font number is back to 1: the loaded font must be entry 1 again.
+  if (loaded_font > 1 && gchk_graphics()) load_entry(1);
+  return 0;
+}
+
+int gset_font_list(const char* spec) {
+  font_list_spec = spec ? spec : "";
+  return 0;
+}
+
+int gsetup_fonts() {
+  const char* spec = font_list_spec.c_str();
+  if (!*spec) {
+    const char* res = RES_get("font_list");
+    spec = res ? res : "";
+  }
+  loaded_font = 0;
+  int n = gfont_list_setup(spec);
+  int ind = tx.font.font;
+  if (n > 0 && ind >= 1 && ind <= n && load_entry(ind) == 0) return 0;
+  if (n > 0) MESS_print(MESS_WARN, "gsetup_fonts: using the default font %s\n", "modern.fnt");
+  return read_font("modern.fnt");
+}
+
+int read_font(const char* name) {
+  if (!gchk_graphics() || !name) return -1;
+  if (name[0] == '#') {
+    // Server fonts need an X11 workstation; stroke fonts serve every device.
+    MESS_print(MESS_WARN, "read_font: unable to load font: %s\n", name + 1);
+    return -1;
+  }
+  if (gfont_load(name) < 0) return -1;
+  loaded_font = 0;
   return 0;
 }
 
@@ -54,13 +153,32 @@ int gtext(const Gpt* pos, const char* str) {
   GksDevice* d = open_device("gtext");
   if (!d) return -1;
   if (!str || !*str || !pos) return 0;
-  if (!d->is_meta()) {
-    size_t len = strlen(str);
-    std::vector<uint8_t> data(sizeof(Gpt) + len + 1, 0);
-    memcpy(data.data(), pos, sizeof(Gpt));
-    memcpy(data.data() + sizeof(Gpt), str, len);
-    gnew_obj(GOBJ_TEXT, 1, int(data.size()), data.data());
+  if (d->is_meta()) {
+    d->text_begin(*pos, str);
+    return 0;
   }
+  size_t len = strlen(str);
+  std::vector<uint8_t> data(sizeof(Gpt) + len + 1, 0);
+  memcpy(data.data(), pos, sizeof(Gpt));
+  memcpy(data.data() + sizeof(Gpt), str, len);
+  gnew_obj(GOBJ_TEXT, 1, int(data.size()), data.data());
+
+  const StrokeFont* font = gfont_current();
+  if (!font) return 0;
+  d->text_begin(*pos, str);
+  GtextLayout t = layout();
+  if (tx.drop_shadow > 0) {
+    d->text_shadow(true);
+    for (int k = 0; k < tx.drop_shadow; ++k) {
+      float dx, dy;
+      shadow_offset(k, &dx, &dy);
+      DeviceSink shadow(d, dx, dy);
+      gfont_strokes(*font, pos->x, pos->y, str, t, shadow);
+    }
+    d->text_shadow(false);
+  }
+  DeviceSink sink(d);
+  gfont_strokes(*font, pos->x, pos->y, str, t, sink);
   return 0;
 }
 
@@ -158,8 +276,17 @@ int gset_fontprec(const Gfontprec* f) {
   GksDevice* d = open_device("gset_fontprec");
   if (!d) return -1;
   if (f->font == tx.font.font && f->prec == tx.font.prec) return 0;
+  bool changed = f->font != tx.font.font;
   tx.font = *f;
   if (!d->is_meta()) gnew_obj(GOBJ_TE_FONT, 1, sizeof(Gfontprec), f);
+  int n = gfont_num_fonts();
+  if (changed && n > 0) {
+    if (f->font < 1 || f->font > n) {
+      gerr_printf("gset_fontprec", "invalid font id: %d\n", f->font);
+      return -1;
+    }
+    load_entry(f->font);
+  }
   return 0;
 }
 
@@ -171,10 +298,9 @@ int ginq_text_align(int* err, Gtext_align* a) {
 
 int gget_text_colr() { return tx.color; }
 
-int gget_font_index(const char* str) {
-  if (str && isdigit(static_cast<unsigned char>(str[0]))) return atoi(str);
-  return 1;
-}
+int gget_font_index(const char* str) { return gfont_index(str); }
+
+float gget_text_width() { return tx.width; }
 
 int gset_font_drop(int n) {
   tx.drop_shadow = n < 0 ? 0 : n;

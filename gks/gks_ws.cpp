@@ -89,6 +89,7 @@ int gopen_ws(int ws, const char* conn, int type) {
     gset_cache(0);
   }
   ginit_plot(ws_state.device->init_class());
+  gsetup_fonts();
   // Print devices draw on white paper.
   if (!gtype_is_WIN_PIX()) gset_back_rgb(1.0f, 1.0f, 1.0f);
   return 0;

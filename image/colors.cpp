@@ -16,6 +16,7 @@
 #include "base/resrc.h"
 #include "base/string.h"
 #include "gks/gks_font.h"
+#include "gks/gph.h"
 
 namespace {
 
@@ -182,6 +183,8 @@ int CLR_add(const char* name, float r, float g, float b) {
   e.red = unit(r);
   e.grn = unit(g);
   e.blu = unit(b);
+  // A workstation that is open learns the new colour at once.
+  if (gchk_graphics()) GPH_set_color(num_colors, e.red, e.grn, e.blu);
   return num_colors++;
 }
 

@@ -5,15 +5,15 @@
 // y = 9 and the cap line at y = -12; the glyphs of a .jhf file stand for the
 // character codes 32, 33, ... in order. The stroke font uses 105 units for
 // the cap height with the baseline at 35, so y maps to 35 + 5 (9 - y). The x
-// of every glyph is measured from its left margin and scaled by 5, or less
-// when the widest glyph would not fit the byte range of a stroke start
-// (x + 128 must stay below 254).
+// of every glyph is measured from its leftmost point (the format's advance
+// is the largest x, so a glyph must start at 0 for text to be laid out and
+// centred on its ink) and scaled by 5, or less when the widest glyph would
+// not fit the byte range of a stroke start (x + 128 must stay below 254).
 //
-// The output is labelled text: a header integer and label (the font's name),
-// the glyph data as
-// (x, y) byte pairs (x + 128 starts a stroke) each glyph closed by 255 and
-// the label of the next glyph, the data end 254, then 256 start positions
-// (-1 for a character without strokes).
+// The output is labelled text: a header integer and label (the font's
+// name), the glyph data as (x, y) byte pairs (x + 128 starts a stroke) each
+// glyph closed by 255 and the label of the next glyph, the data end 254,
+// then 256 start positions (-1 for a character without strokes).
 //
 // usage: mkfont INPUT.jhf OUTPUT.fnt
 #include <algorithm>
@@ -29,7 +29,7 @@ constexpr int kMaxData = 15000;  // the reader's limit
 constexpr int kMaxX = 125;       // a stroke start x + 128 stays below 254
 
 struct Glyph {
-  int left = 0;
+  int left = 0;  // the leftmost x of the strokes
   // Strokes of Hershey points (x, y).
   std::vector<std::vector<std::pair<int, int>>> strokes;
 };
@@ -43,7 +43,6 @@ bool read_jhf(const char* path, std::vector<Glyph>& glyphs) {
   auto finish = [&]() {
     Glyph g;
     std::string body = rec.substr(8);
-    g.left = body[0] - 'R';
     std::vector<std::pair<int, int>> cur;
     for (size_t i = 2; i + 1 < body.size(); i += 2) {
       if (body[i] == ' ' && body[i + 1] == 'R') {
@@ -54,6 +53,12 @@ bool read_jhf(const char* path, std::vector<Glyph>& glyphs) {
       cur.emplace_back(body[i] - 'R', body[i + 1] - 'R');
     }
     if (!cur.empty()) g.strokes.push_back(cur);
+    bool first = true;
+    for (const auto& st : g.strokes)
+      for (const auto& p : st) {
+        if (first || p.first < g.left) g.left = p.first;
+        first = false;
+      }
     glyphs.push_back(g);
     rec.clear();
     need = -1;
