@@ -84,6 +84,10 @@ TEST_F(Img, NativeFilesReadBackByteForByte) {
       EXPECT_EQ(back.height, s[1]);
       EXPECT_EQ(back.bytes_line, s[0]);
       EXPECT_STREQ(back.datim, im.datim);
+      EXPECT_EQ(back.date.year, 2004);
+      EXPECT_EQ(back.date.month, 5);
+      EXPECT_EQ(back.date.day, 12);
+      EXPECT_EQ(back.date.hour, 18);
       EXPECT_STREQ(back.info, im.info);
       EXPECT_EQ(DOM_comp(&back.domain, &im.domain), 1);
       EXPECT_TRUE(back.data == im.data);
