@@ -17,10 +17,10 @@
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* f) const { fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using File = std::unique_ptr<FILE, FILE_closer>;
+
+// Data files are looked up along the file path and the shipped data.
+FILE* open_data(const char* name) { return FILE_open_data(FILE_data_file(name).c_str(), "r"); }
 
 std::vector<GfontEntry> fonts;
 std::optional<StrokeFont> loaded;
@@ -95,7 +95,7 @@ int trunc_int(double v) { return int(v); }
 int gfont_list_setup(const char* spec) {
   fonts.clear();
   if (spec && strncmp(spec, "fi:", 3) == 0) {
-    File f(FILE_open(spec + 3, "r"));
+    File f(open_data(spec + 3));
     if (!f) {
       MESS_print(MESS_WARN, "gsetup_fonts: unable to load font list file: %s\n", spec + 3);
       return 0;
@@ -109,7 +109,7 @@ int gfont_list_setup(const char* spec) {
       fonts.push_back(entry);
     }
   } else {
-    File f(FILE_open("zor.fnl", "r"));
+    File f(open_data("zor.fnl"));
     if (f) read_list_file(f.get(), GFONT_MAX_FONTS, true);
   }
   return int(fonts.size());
@@ -131,7 +131,7 @@ int gfont_index(const char* str) {
 }
 
 int gfont_read_file(const char* name, StrokeFont* font) {
-  File f(FILE_open(name, "r"));
+  File f(open_data(name));
   if (!f) {
     MESS_print(MESS_WARN, "read_font: unable to load font file: %s\n", name);
     return -1;

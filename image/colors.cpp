@@ -24,10 +24,10 @@ RGB colors[CLR_MAX];
 int num_colors = 0;
 int num_fill = 0;
 
-struct FileCloser {
-  void operator()(FILE* f) const { fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using File = std::unique_ptr<FILE, FILE_closer>;
+
+// Data files are looked up along the file path and the shipped data.
+FILE* open_data(const char* name) { return FILE_open_data(FILE_data_file(name).c_str(), "r"); }
 
 // Intensities outside 0..1 (or not numbers at all) would reach the devices
 // as invalid colour values.
@@ -133,7 +133,7 @@ int CLR_read_table(const char* files) {
   bool first = true;
   for (const std::string& name : parse_string(list, ',')) {
     if (name.empty()) continue;
-    File f(FILE_open(name.c_str(), "r"));
+    File f(open_data(name.c_str()));
     if (!f) continue;
     int base = first ? 0 : num_colors;
     if (base >= CLR_MAX) break;

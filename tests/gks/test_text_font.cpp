@@ -1,6 +1,5 @@
 // Stroke font files, the font list and the text layout.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -208,16 +207,12 @@ TEST_F(Fonts, ShippedFontsLoadWithHersheyMetrics) {
   EXPECT_EQ(hi, 140);
   for (int c = 33; c < 127; ++c) EXPECT_GE(f.index[c], 0) << char(c);
 
-  // Every font of the shipped list loads.
-  char cwd[4096];
-  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-  ASSERT_EQ(chdir(source_path("share").c_str()), 0);
+  // Every font of the shipped list loads (found in the shipped data).
   int n = gfont_list_setup(nullptr);
   EXPECT_GE(n, 5);
   for (const char* abbr : {"modern", "duplex", "italic", "greek", "symbol"}) EXPECT_GT(gfont_index(abbr), 0);
   EXPECT_STREQ(gfont_entry(1)->name, "modern.fnt");
   for (int i = 1; i <= n; ++i) EXPECT_EQ(gfont_read_file(gfont_entry(i)->name, &f), 0) << gfont_entry(i)->name;
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(Fonts, FontListsAreBounded) {
@@ -225,9 +220,7 @@ TEST_F(Fonts, FontListsAreBounded) {
   for (int i = 0; i < 50; ++i) list += "f" + std::to_string(i) + "  font " + std::to_string(i) + ".fnt  \n";
   list += std::string(200, 'a') + " " + std::string(300, 'b') + "\n";
   write_file(dir.file("zor.fnl"), list);
-  char cwd[4096];
-  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  RES_put("file_path", dir.path().c_str());
   EXPECT_EQ(gfont_list_setup(nullptr), 40);
   EXPECT_STREQ(gfont_entry(3)->name, "font 2.fnt");  // the rest of the line, blanks trimmed
   EXPECT_EQ(gfont_list_setup(("fi:" + dir.file("zor.fnl")).c_str()), 10);
@@ -245,7 +238,6 @@ TEST_F(Fonts, FontListsAreBounded) {
   EXPECT_EQ(gfont_list_setup("fi:nosuch.fnl"), 0);
   EXPECT_EQ(gfont_list_setup("a.fnt,b.fnt"), 2);
   EXPECT_STREQ(gfont_entry(2)->name, "b.fnt");
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // their alignment, height and up vector put them; the font list falls back
 // to the default font.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -33,16 +32,13 @@ class TextPs : public ::testing::Test {
     MESS_set_str("warn");
     GPH_reset_state();
     gfont_reset();
-    ASSERT_TRUE(getcwd(cwd_, sizeof cwd_));
     // The font list and fonts are found in the shipped data.
-    ASSERT_EQ(chdir(source_path("share").c_str()), 0);
     ASSERT_EQ(gfont_read_file("modern.fnt", &font), 0);
   }
   void TearDown() override {
     if (gchk_graphics()) GPH_end(1);
     GPH_reset_state();
     gfont_reset();
-    ASSERT_EQ(chdir(cwd_), 0);
   }
   // Portrait page, world coordinates = points of the drawing surface.
   void open(const std::string& ps) {
@@ -92,7 +88,6 @@ class TextPs : public ::testing::Test {
     p.y = y;
     ASSERT_EQ(gtext(&p, s), 0);
   }
-  char cwd_[4096];
   TempDir dir;
   Raster raster;
   StrokeFont font;
