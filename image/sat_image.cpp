@@ -1,6 +1,397 @@
 #include "image/sat_image.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "base/mess.h"
+#include "base/resrc.h"
+#include "gks/gks.h"
+#include "map/maptran.h"
+#include "map/region.h"
+#include "sat/img_tool.h"
+#include "sat/sat_tran.h"
+
+namespace {
+
+constexpr float kMissing = -9999.0f;
+
+bool missing(float v) { return v == kMissing; }
+
+// Locates output points in the input image: the output domain's inverse
+// transform, the longitude cut, then either the image's satellite navigation
+// or its domain. Keeps track of which domain is current so that it switches
+// only when the image domain has to be used.
+class Locator {
+ public:
+  Locator(const Domain& out, const IMG_report& image, bool use_sat)
+      : out_(out), image_(image), use_sat_(use_sat) {
+    MAP_domain(&out_);
+    current_out_ = true;
+    const SAT_settings& p = SAT_param();
+    min_lon_ = p.min_lon;
+    max_lon_ = p.max_lon;
+    clon_ = out.clon;
+  }
+
+  ~Locator() { use_out(); }
+
+  // Exact image position (element, line) of output point (x, y); false when
+  // it is off the earth, off the image's navigation or under a longitude cut.
+  bool exact(float x, float y, float* line, float* elem) {
+    use_out();
+    float lat, lon;
+    if (!MAP_untran(x, y, &lat, &lon) || missing(lat) || missing(lon)) return false;
+    if (!missing(min_lon_) && lon < min_lon_ && clon_ - lon < 180.0f) return false;
+    if (!missing(max_lon_) && lon > max_lon_ && lon - clon_ < 180.0f) return false;
+    if (use_sat_) {
+      float l, e;
+      if (AREA_tran(2, &lat, &lon, &l, &e) < 0 || missing(l) || missing(e)) return false;
+      return AREA_line_elem(2, l, e, line, elem) >= 0 && !missing(*line) && !missing(*elem);
+    }
+    use_image();
+    float xi, yi;
+    if (!MAP_tran(lat, lon, &xi, &yi)) return false;
+    return MAP_grid_untran(xi, yi, elem, line) >= 0 && !missing(*line) && !missing(*elem);
+  }
+
+  void use_out() {
+    if (!current_out_) {
+      MAP_domain(&out_);
+      current_out_ = true;
+    }
+  }
+
+ private:
+  void use_image() {
+    if (current_out_) {
+      MAP_domain(&image_.domain);
+      current_out_ = false;
+    }
+  }
+
+  Domain out_;
+  const IMG_report& image_;
+  bool use_sat_;
+  bool current_out_ = false;
+  float min_lon_, max_lon_, clon_;
+};
+
+// Bilinear sampling of the one-byte image at fractional (line, elem), with
+// the band rules of the cut-off list when `bands` is set.
+class Sampler {
+ public:
+  Sampler(const IMG_report& image, bool bands) : image_(image), bands_(bands) {
+    const SAT_settings& p = SAT_param();
+    pix_ave_ = p.pix_ave != 0;
+    numcut_ = std::clamp(p.numcut, 0, 3);
+    cutbase_ = p.cutbase;
+    for (int i = 0; i < 5; ++i) cutoff_[i] = p.cutoff[i];
+  }
+
+  uint8_t operator()(float l, float e) const {
+    const int w = image_.width, h = image_.height;
+    if (!(l >= 0.0f) || l > float(h - 1) || !(e >= 0.0f) || e > float(w - 1)) return 0;
+    int L = int(l), E = int(e);
+    float fl = l - float(L), fe = e - float(E);
+    int L1 = std::min(L + 1, h - 1), E1 = std::min(E + 1, w - 1);
+    const uint8_t* row0 = image_.data.data() + size_t(L) * size_t(image_.bytes_line);
+    const uint8_t* row1 = image_.data.data() + size_t(L1) * size_t(image_.bytes_line);
+    int p00 = row0[E], p01 = row0[E1], p10 = row1[E], p11 = row1[E1];
+    if (p00 == p01 && p00 == p10 && p00 == p11) return uint8_t(p00);
+
+    bool forbid = false;
+    int band_value = -1;
+    if (bands_ && numcut_ != 0) {
+      int* px[4] = {&p00, &p01, &p10, &p11};
+      for (int b = 0; b <= numcut_; ++b) {
+        int n = 0;
+        for (int* p : px)
+          if (*p == cutbase_ || (*p >= cutoff_[b] && *p < cutoff_[b + 1])) ++n;
+        if (n == 4) {
+          for (int* p : px)
+            if (*p == cutbase_) *p = cutoff_[b];
+          band_value = cutoff_[b];
+          forbid = false;
+          break;
+        }
+        if (n > 0) forbid = true;
+      }
+    }
+    if (!pix_ave_ || forbid) {
+      fl = fl > 0.5f ? 1.0f : 0.0f;
+      fe = fe > 0.5f ? 1.0f : 0.0f;
+    }
+    float v = float(p11) * fl * fe + float(p00) * (1 - fl) * (1 - fe) + float(p01) * fe * (1 - fl) +
+              float(p10) * fl * (1 - fe);
+    int out = std::clamp(int(v), 0, 255);
+    if (band_value >= 0 && out == band_value) out = cutbase_;
+    return uint8_t(out);
+  }
+
+ private:
+  const IMG_report& image_;
+  bool bands_;
+  bool pix_ave_;
+  int numcut_;
+  int cutbase_;
+  int cutoff_[5];
+};
+
+void print_domain(uint32_t title_level, const char* title, uint32_t level, const Domain& d) {
+  MESS_print(title_level, "%s", title);
+  DOM_print(level, &d);
+}
+
+}  // namespace
+
 SAT_settings& SAT_param() {
   static SAT_settings s;
   return s;
+}
+
+void SAT_image_area(int* width, int* height) {
+  if (gchk_graphics()) {
+    gsel_norm_tran(2);
+    Grectangle r;
+    gget_gviewport(&r);
+    if (r.width > 1 && r.height > 1) {
+      *width = r.width;
+      *height = r.height;
+      return;
+    }
+  }
+  int w = 0, h = 0;
+  const char* geo = RES_get("geometry");
+  if (geo && sscanf(geo, "%dx%d", &w, &h) == 2 && w > 1 && h > 1 && w <= 20000 && h <= 20000) {
+    *width = w;
+    *height = h;
+    return;
+  }
+  *width = 640;
+  *height = 427;
+}
+
+int SAT_domain_image(Domain* domain) {
+  if (domain->proj == -9999) return 0;
+  int w, h;
+  SAT_image_area(&w, &h);
+  MAP_domain(domain);
+  MAP_limits lim;
+  MAP_get_limits(&lim);
+  domain->dx = (lim.x_max - lim.x_min) / float(w - 1);
+  domain->dy = (lim.y_max - lim.y_min) / float(h - 1);
+  domain->nx = w;
+  domain->ny = h;
+  return 0;
+}
+
+int SAT_remap_image(IMG_report* image, const Domain* domain) {
+  if (domain->proj == -9999 || domain->nx < 1 || domain->ny < 1) return 0;
+  MESS_print(MESS_MESS, "Remapping image...\n");
+  print_domain(MESS_OUT2, "New domain: ", MESS_OUT1, *domain);
+
+  const SAT_settings& p = SAT_param();
+  Domain out = *domain;
+  if (missing(out.plon)) out.plon = out.clon;
+  MAP_domain(&out);
+  MAP_limits lim;
+  MAP_get_limits(&lim);
+
+  const int nx = out.nx, ny = out.ny;
+  std::vector<uint8_t> buffer(size_t(nx) * size_t(ny), 0);
+  const bool exact_all = p.remap_inc <= 0;
+  const bool use_sat = !exact_all && p.tran_sat != 0;
+  // Exact location of every pixel goes through the image's domain, which
+  // must have a grid to be usable.
+  const bool image_domain_ok = image->domain.dx != 0.0f && !missing(image->domain.dx) &&
+                               !missing(image->domain.clat) && image->domain.proj != -9999;
+  const bool has_pixels = image->width > 0 && image->height > 0 &&
+                          image->data.size() >= size_t(image->bytes_line) * size_t(image->height);
+
+  if (has_pixels && (use_sat || image_domain_ok)) {
+    Locator loc(out, *image, use_sat);
+    Sampler sample(*image, true);
+    const int inc = p.remap_inc;
+    for (int row = 0; row < ny; ++row) {
+      const float y = lim.y_max - float(row) * out.dy;
+      uint8_t* dst = buffer.data() + size_t(row) * size_t(nx);
+      if (exact_all) {
+        for (int col = 0; col < nx; ++col) {
+          float l, e;
+          if (loc.exact(lim.x_min + float(col) * out.dx, y, &l, &e)) dst[col] = sample(l, e);
+        }
+        continue;
+      }
+      float l0 = 0, e0 = 0, l1 = 0, e1 = 0;
+      bool v0 = loc.exact(lim.x_min, y, &l0, &e0);
+      for (int col = 0; col < nx; col += inc) {
+        int steps = std::min(inc, nx - 1 - col);
+        float x = lim.x_min + float(col) * out.dx;
+        if (steps <= 0) {
+          float l, e;
+          if (loc.exact(x, y, &l, &e)) dst[col] = sample(l, e);
+          break;
+        }
+        bool v1 = loc.exact(x + float(steps) * out.dx, y, &l1, &e1) && l1 >= 0.0f && e1 >= 0.0f;
+        bool start_ok = v0 && l0 >= 0.0f && e0 >= 0.0f;
+        int count = (col + steps == nx - 1) ? steps + 1 : steps;
+        if (start_ok && v1) {
+          const float dl = (l1 - l0) / float(steps), de = (e1 - e0) / float(steps);
+          for (int k = 0; k < count; ++k) dst[col + k] = sample(l0 + float(k) * dl, e0 + float(k) * de);
+        } else {
+          for (int k = 0; k < count; ++k) {
+            float l, e;
+            if (loc.exact(x + float(k) * out.dx, y, &l, &e)) dst[col + k] = sample(l, e);
+          }
+        }
+        l0 = l1;
+        e0 = e1;
+        v0 = v1;
+      }
+    }
+  }
+
+  image->source = 50;
+  image->width = nx;
+  image->height = ny;
+  image->bytes_line = nx;
+  if (image->depth != 8 && image->depth > 0) image->bytes_line = std::max(1, image->depth * nx / 8);
+  image->domain = out;
+  if (size_t(image->bytes_line) * size_t(ny) != buffer.size()) buffer.resize(size_t(image->bytes_line) * size_t(ny), 0);
+  image->data = std::move(buffer);
+  MAP_domain(&out);
+  return 1;
+}
+
+int SAT_zoom_image(IMG_report* image, float clat, float clon, float factor) {
+  if (!(factor > 0.0f) || image->width < 1 || image->height < 1) return 0;
+  MESS_print(MESS_OUT2, "Zooming image: %2.1fx...\n", double(factor));
+  const SAT_settings& p = SAT_param();
+  int vw, vh;
+  SAT_image_area(&vw, &vh);
+  int nw = int(std::min(float(vw), float(image->width) * factor));
+  int nh = int(std::min(float(vh), float(image->height) * factor));
+  nw = std::max(nw, 1);
+  nh = std::max(nh, 1);
+  MESS_print(MESS_OUT4, "Old image size: %dx%d\n", image->width, image->height);
+  MESS_print(MESS_OUT4, "New image size: %dx%d\n", nw, nh);
+
+  const float z = factor;
+  float e0 = 0.0f, l0 = 0.0f;
+  float nclat = kMissing, nclon = kMissing;
+  const bool centred = !missing(clat);
+  if (image->source == 51 && image->domain.proj == 9 && p.tran_sat) {
+    if (!centred) {
+      float line, elem, lat, lon;
+      AREA_line_elem(1, float(nh) / z / 2.0f, float(nw) / z / 2.0f, &line, &elem);
+      if (AREA_tran(1, &lat, &lon, &line, &elem) >= 0) {
+        nclat = lat;
+        nclon = lon;
+      }
+    } else {
+      float lat = clat, lon = clon, line, elem, l, e;
+      if (AREA_tran(2, &lat, &lon, &line, &elem) >= 0 && AREA_line_elem(2, line, elem, &l, &e) >= 0) {
+        e0 = e - (float(nw) / 2.0f) / z;
+        l0 = l - (float(nh) / 2.0f) / z;
+      }
+      nclat = clat;
+      nclon = clon;
+    }
+    AREA_set_res(image->yres * l0 + image->yoff, image->xoff + image->xres * e0, image->yres / z,
+                 image->xres / z);
+  } else if (image->domain.proj != -9999) {
+    MAP_domain(&image->domain);
+    if (!centred) {
+      float x, y, lat, lon;
+      MAP_grid_tran(float(nw) / z / 2.0f, float(nh) / z / 2.0f, &x, &y);
+      if (MAP_untran(x, y, &lat, &lon)) {
+        nclat = lat;
+        nclon = lon;
+      }
+    } else {
+      float x, y, e, l;
+      if (MAP_tran(clat, clon, &x, &y) && MAP_grid_untran(x, y, &e, &l) >= 0) {
+        e0 = e - (float(nw) / 2.0f) / z;
+        l0 = l - (float(nh) / 2.0f) / z;
+      }
+      nclat = clat;
+      nclon = clon;
+    }
+  }
+
+  Domain nd = image->domain;
+  nd.clat = nclat;
+  nd.clon = nclon;
+  nd.nx = nw;
+  nd.ny = nh;
+  if (!missing(nd.dx)) nd.dx /= z;
+  if (!missing(nd.dy)) nd.dy /= z;
+  print_domain(MESS_OUT3, "Zoomed image domain: ", MESS_OUT3, nd);
+
+  std::vector<uint8_t> buffer(size_t(nw) * size_t(nh), 0);
+  Sampler sample(*image, false);
+  for (int r = 0; r < nh; ++r) {
+    float l = l0 + float(r) / z;
+    if (l < 0.0f || l >= float(image->height)) continue;
+    for (int c = 0; c < nw; ++c) {
+      float e = e0 + float(c) / z;
+      if (e < 0.0f || e >= float(image->width)) continue;
+      buffer[size_t(r) * size_t(nw) + size_t(c)] =
+          sample(std::min(l, float(image->height - 1)), std::min(e, float(image->width - 1)));
+    }
+  }
+  image->width = nw;
+  image->height = nh;
+  image->bytes_line = nw;
+  image->domain = nd;
+  image->data = std::move(buffer);
+  return 0;
+}
+
+int SAT_image_setup(IMG_report* image, Domain* out) {
+  int w, h;
+  SAT_image_area(&w, &h);
+  DOM_init(out);
+  const Domain& d = image->domain;
+  out->proj = d.proj;
+  const bool unisys = image->source == 55;
+  const int code = d.proj;
+  if (unisys || code == 1 || code == 2 || code == 3 || code == 4 || code == 7 || code == 9) {
+    MAP_domain(&d);
+    out->dx = d.dx;
+    out->dy = d.dy;
+    float x, y, lat = kMissing, lon = kMissing;
+    MAP_grid_tran(float(w) / 2.0f, float(h) / 2.0f, &x, &y);
+    MAP_untran(x, y, &lat, &lon);
+    out->clat = lat;
+    out->clon = lon;
+    out->plat = d.plat;
+    out->plon = d.plon;
+    out->nx = w;
+    out->ny = h;
+    const bool area = image->source == 51;
+    auto copy_params = [&](int n) {
+      for (int i = 0; i < n; ++i) out->param[i] = d.param[i];
+    };
+    if (!area && (unisys || code == 9)) {
+      copy_params(3);
+      out->ellipse = d.ellipse;
+    } else if (code == 1 || code == 2) {
+      copy_params(1);
+    } else if (code == 3 || code == 4) {
+      copy_params(2);
+    } else if (code == 9) {
+      copy_params(SAT_param().tran_sat ? 3 : 2);
+      out->ellipse = d.ellipse;
+    }
+    print_domain(MESS_OUT2, "Plot domain: ", MESS_OUT1, *out);
+  }
+  const int pix_off = SAT_param().pix_off;
+  if (pix_off != 0) {
+    size_t n = std::min(image->data.size(), size_t(image->height) * size_t(std::max(image->bytes_line, 0)));
+    for (size_t i = 0; i < n; ++i) image->data[i] = uint8_t(std::clamp(int(image->data[i]) + pix_off, 0, 255));
+  }
+  return 0;
 }

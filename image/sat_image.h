@@ -1,5 +1,6 @@
 // Image half of the satellite tool: the remapping and zoom settings decoded
-// from the plot parameters, and the image shaping of the frame loop.
+// from the plot parameters, and the shaping of each image for display
+// (sizing the plot domain, remapping, zooming, deriving the plot domain).
 #pragma once
 
 struct IMG_report;
@@ -24,3 +25,17 @@ struct SAT_settings {
 
 // The settings of the run (one per process).
 SAT_settings& SAT_param();
+
+// Gives the plot domain one grid point per pixel of the image area.
+int SAT_domain_image(Domain* domain);
+// Remaps the image onto the domain: 1, or 0 (image untouched) when the
+// domain has no projection.
+int SAT_remap_image(IMG_report* image, const Domain* domain);
+// Zooms by `factor` about (clat, clon), or from the upper-left corner when
+// clat is -9999.
+int SAT_zoom_image(IMG_report* image, float clat, float clon, float factor);
+// Derives the plot domain of the displayed image and applies the pixel offset.
+int SAT_image_setup(IMG_report* image, Domain* out);
+// Width and height of the image area: the viewport of the image transform
+// when graphics is open, else the geometry resource, else 640 x 427.
+void SAT_image_area(int* width, int* height);
