@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/mess.h"
 #include "base/resrc.h"
+#include "map/region.h"
 #include "support/test_support.h"
 
 namespace {
@@ -171,6 +172,42 @@ TEST_F(CtyTest, ShippedStationListIsFoundWithoutFilePath) {
   }
   CTY_close(0);
   EXPECT_GT(n, 5000);
+}
+
+// A domain string centred on a station of the shipped list.
+TEST_F(CtyTest, DomainStringsCentreOnAStation) {
+  RES_reset();
+  MESS_reset();
+  MESS_set_str("warn");
+  Domain d;
+  DOM_init(&d);
+  ASSERT_EQ(DOM_decode("ps,id:KDEN,0.5", &d), 1);
+  EXPECT_NEAR(d.clat, 39.87, 0.05);
+  EXPECT_NEAR(d.clon, -104.67, 0.05);
+  EXPECT_FLOAT_EQ(d.dx, 0.5f);
+  DOM_init(&d);
+  ASSERT_EQ(DOM_decode("lamb,id:egll,1.0", &d), 1);
+  EXPECT_NEAR(d.clat, 51.48, 0.05);
+  // A station file named in the domain string; an unknown station fails.
+  DOM_init(&d);
+  std::string text = "ps,id:" + dir.file("st.cty") + ":72565,0.5";
+  ASSERT_EQ(DOM_decode(text.c_str(), &d), 1);
+  EXPECT_NEAR(d.clat, 39.8667, 0.001);
+  DOM_init(&d);
+  CaptureStderr();
+  EXPECT_EQ(DOM_decode("ps,id:NOSUCH,0.5", &d), -1);
+  EXPECT_NE(GetCapturedStderr().find("DOM_decode: Invalid plot domain"), std::string::npos);
+}
+
+// Through the program: the plot domain's station is looked up at start-up.
+TEST(CtyCli, PlotDomainLooksUpTheStation) {
+  RunResult r = run_sat({"-ba", "-me", "warn,+mess", "-pd", "ps,id:KDEN,0.5", "none.area"});
+  EXPECT_NE(r.out.find("Searching the city database file for: KDEN ..."), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err.find("Invalid plot domain"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Database file not found"), std::string::npos) << r.err;
+  r = run_sat({"-ba", "-me", "warn", "-pd", "ps,id:NOSUCH,0.5", "none.area"});
+  EXPECT_NE(r.err.find("DOM_decode: Invalid plot domain"), std::string::npos) << r.err;
 }
 
 // Mutated station files (overlong lines, binary bytes, cut lines) read to
