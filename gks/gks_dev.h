@@ -22,6 +22,13 @@ struct GksImage {
   const float* rgb = nullptr;  // num_colors triples of red, green, blue (0..1)
 };
 
+struct IMG_report;
+
+// Describes an 8-bit image record for the drivers; `rgb` receives the
+// colour table as floats. False (after a message under `fn`) when the record
+// is not an 8-bit image or its buffer is shorter than its size says.
+bool gks_image_view(const char* fn, const IMG_report* img, GksImage* view, std::vector<float>* rgb);
+
 class GksDevice {
  public:
   virtual ~GksDevice() = default;

@@ -779,6 +779,13 @@ int gps_set_color_rep(int i, float r, float g, float b) {
 
 float gps_get_gray(int i) { return i >= 0 && i <= 256 ? ps.gray[i] : 0.0f; }
 
+int gps_image(const IMG_report* img, int x, int y) {
+  GksImage view;
+  std::vector<float> rgb;
+  if (!gks_image_view("gps_image", img, &view, &rgb)) return -1;
+  return gps_image(view, x, y);
+}
+
 int gps_image(const GksImage& img, int x0, int y0) {
   if (!ps.out_file || !img.data || img.width <= 0 || img.height <= 0) return 0;
   // The image fills the viewport in print units, bottom left at its origin.

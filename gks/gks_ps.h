@@ -32,4 +32,7 @@ int gps_set_width(int i, float w);
 int gps_set_type(int t);
 int gps_set_color_rep(int i, float r, float g, float b);
 float gps_get_gray(int i);
+// Writes the image into the current viewport from image column x and row y
+// (negative values pad with white).
 int gps_image(const GksImage& img, int x, int y);
+int gps_image(const IMG_report* img, int x, int y);

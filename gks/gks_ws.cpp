@@ -1,5 +1,7 @@
 // Opening and closing of the single workstation, and the calls that act on
 // the workstation as a whole (clearing, messages, title).
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
+#include "sat/img_tool.h"
 
 namespace {
 
@@ -49,6 +52,34 @@ std::unique_ptr<GksDevice> make_device(int type) {
 }  // namespace
 
 GksDevice* gks_device() { return ws_state.device.get(); }
+
+bool gks_image_view(const char* fn, const IMG_report* img, GksImage* view, std::vector<float>* rgb) {
+  if (!img || img->width <= 0 || img->height <= 0) return false;
+  if (img->depth != 0 && img->depth != 8) {
+    gerr_printf(fn, "only 8-bit images can be drawn here (depth %d)\n", img->depth);
+    return false;
+  }
+  const int bpl = img->bytes_line > 0 ? img->bytes_line : img->width;
+  if (bpl < img->width ||
+      uint64_t(bpl) * uint64_t(img->height) > uint64_t(img->data.size())) {
+    gerr_printf(fn, "image data shorter than its size %dx%d\n", img->width, img->height);
+    return false;
+  }
+  const size_t n = std::min(img->colors.size(), size_t(img->num_colors > 0 ? img->num_colors : 0));
+  rgb->clear();
+  for (size_t i = 0; i < n; ++i) {
+    rgb->push_back(img->colors[i].r);
+    rgb->push_back(img->colors[i].g);
+    rgb->push_back(img->colors[i].b);
+  }
+  view->width = img->width;
+  view->height = img->height;
+  view->bytes_line = bpl;
+  view->data = img->data.data();
+  view->num_colors = int(n);
+  view->rgb = n ? rgb->data() : nullptr;
+  return true;
+}
 
 int ginit_plot(int cls) {
   if (cls == -1) return 0;

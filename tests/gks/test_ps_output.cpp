@@ -14,6 +14,7 @@
 #include "gks/gks_ps.h"
 #include "gks/gks_test_util.h"
 #include "gks/gph.h"
+#include "sat/img_tool.h"
 #include "support/test_support.h"
 
 namespace {
@@ -389,6 +390,35 @@ TEST_F(PsOutput, MarkerShadowsAreDrawnOncePerMarker) {
   EXPECT_EQ(count(marks, "0 setgray\n"), 3u);
   EXPECT_EQ(count(marks, "1.00 0.00 0.00 setrgbcolor\n"), 4u);
   EXPECT_NE(marks.find("201.00 101.00 mv\n"), std::string::npos);
+}
+
+TEST_F(PsOutput, ImageRecordsPrintThroughTheirColourTable) {
+  const std::string ps = dir.file("rec.ps");
+  ASSERT_EQ(open(ps + ",color"), 0);
+  Glim vp{0, 2.0f / 755.0f, 0, 0.5f / 755.0f};
+  gset_vp(3, &vp);
+  gsel_norm_tran(3);
+  IMG_report img;
+  IMG_init(&img);
+  img.width = 3;
+  img.height = 1;
+  img.depth = 8;
+  img.bytes_line = 3;
+  img.data = {0, 1, 7};  // 7 is beyond the table: entry 0
+  img.num_colors = 2;
+  img.colors = {{1, 0, 0}, {0, 0, 1}};
+  EXPECT_EQ(gps_image(&img, 0, 0), 0);
+  // A record whose buffer is shorter than its size is refused.
+  img.height = 5;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gps_image(&img, 0, 0), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("gps_image: image data shorter"),
+            std::string::npos);
+  ASSERT_EQ(gclose_ws(1), 0);
+  const std::string text = read_file(ps);
+  // Three samples in a viewport of 3 x 2 points: the second row is padding.
+  EXPECT_NE(text.find("false 3 colorimage\nFF00000000FFFF0000\nFFFFFFFFFFFFFFFFFF\ngrestore\n"),
+            std::string::npos);
 }
 
 // Connection options and geometry settings from users: any text gives a
