@@ -1073,6 +1073,10 @@ int FILE_set_file(const char* text, char* name) {
     put_name(name, out);
     return -1;
   }
+  // A name the user gave that exists as it stands is the file meant, even
+  // when the convention's template would place it elsewhere (the date read
+  // from it by the walk is kept).
+  if (!FILE_exist(out.c_str()) && FILE_exist(t) && !FILE_is_dir(t)) out = t;
   set_current(out, 1);
   return put_name(name, out);
 }

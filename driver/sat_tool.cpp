@@ -13,9 +13,9 @@
 #include "base/system.h"
 #include "image/colors.h"
 #include "image/sat_image.h"
-
-// Bit shift of AREA element values, kept by the AREA reader.
-int SAT_set_bit_shift(int n);
+#include "map/region.h"
+#include "sat/img_tool.h"
+#include "sat/sat_read.h"
 
 // The program's resources: keyed ones in the order help prints them, then
 // the positional file names.
@@ -45,6 +45,8 @@ struct DriverState {
   Domain plot_domain;
   int imager_source = 0;
   int imager_type = 0;
+  IMG_report image;
+  bool write_failed = false;
 };
 
 DriverState g;
@@ -203,17 +205,68 @@ int SAT_plot_param() {
   return 0;
 }
 
+namespace {
+
+// The printout every non-AREA reader ends with: date, description, labels
+// and the image's own domain.
+void print_image(const IMG_report* image) {
+  MESS_print(MESS_OUT2, "Date: %s\n", image->datim);
+  MESS_print(MESS_OUT2, "Info: %s\n", image->info);
+  MESS_print(MESS_OUT2, "Image domain: ");
+  DOM_print(MESS_OUT2, &image->domain);
+}
+
+}  // namespace
+
 int SAT_read_file(const char* filename, IMG_report* image) {
-  (void)image;
   switch (FLAG_get(FLAG_INPUT)) {
+    case 50:
+      SAT_param().tran_sat = 0;
+      MESS_print(MESS_MESS, "Reading image file: %s\n", filename);
+      if (IMG_read_zor(filename, image, 0) < 1) return 0;
+      if (image->date.year != -9999) DATE_make_label(&image->date, image->datim);
+      g.imager_source = 50;
+      g.imager_type = image->type;
+      image->byte_order = 1;
+      print_image(image);
+      return 1;
     default:
       MESS_print(MESS_WARN, "SAT_read_file: Unable to read image file\n");
-      (void)filename;
       return 0;
   }
 }
 
-int SAT_plot_frame() { return 0; }
+int SAT_plot_frame() {
+  IMG_report* image = &g.image;
+  Domain& dom = g.tmp_domain;
+  if (dom.proj >= 1 && dom.proj <= 9) {
+    SAT_domain_image(&dom);
+    SAT_remap_image(image, &dom);
+  }
+  if (dom.proj == 50) SAT_zoom_image(image, dom.clat, dom.clon, dom.dx);
+  if (SAT_param().zoom != 1.0f) SAT_zoom_image(image, -9999.0f, -9999.0f, SAT_param().zoom);
+
+  // Native image output under the output convention; the current file name
+  // becomes the output name.
+  FILE_save_name_conv();
+  int out_type = SAT_out_file();
+  if (out_type != 0) {
+    // A file found by its name carries no date of its own: name the output
+    // after the image's date then.
+    Date when = g.file_date.year == -9999 && image->date.year != -9999 ? image->date : g.file_date;
+    FILE_set_date(&when, g.filename);
+    int mode = FILE_overwrite(g.filename, 1);
+    if (mode == 0 || mode == 1) {
+      MESS_print(MESS_PRINT, "Writing image file: %s\n", g.filename);
+      if (IMG_write(g.filename, image, out_type == 2 ? 1 : 0) != 1) g.write_failed = true;
+    }
+  }
+  FILE_restore_name_conv();
+
+  SAT_image_setup(image, &g.plot_domain);
+  IMG_free(image);
+  return 0;
+}
 
 int SAT_plot(Domain* domain) {
   g.tmp_domain = *domain;
@@ -222,13 +275,23 @@ int SAT_plot(Domain* domain) {
   int frame = 0;
   while (FILE_get_next(g.filename)) {
     FILE_get_date(&g.file_date);
-    if (!SAT_read_file(g.filename, nullptr)) {
+    IMG_init(&g.image);
+    if (!SAT_read_file(g.filename, &g.image)) {
+      IMG_free(&g.image);
       if (FILE_get_num_file() == 0) ZOR_exit(10);
       continue;
     }
+    Date when = g.file_date;  // the conversion normalises its argument
+    g.fsecs = DATE_num_sec(&when);
+    int late = FILE_get_late_off();
+    if (late > 0) g.fsecs = (g.fsecs / late) * late;
     SAT_plot_frame();
     ++frame;
   }
+  // A series none of whose files could be read is as much a failure as a
+  // single unreadable file.
+  if (frame == 0) ZOR_exit(10);
+  if (g.write_failed && FLAG_batch()) ZOR_exit(SAT_EXIT_WRITE);
   return 0;
 }
 
