@@ -10,8 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/date.h"
+#include "base/files.h"
 #include "base/mess.h"
+#include "base/resrc.h"
+#include "base/string.h"
 #include "base/tools.h"
+#include "sat/img_tool.h"
+#include "sat/sat_tran.h"
 
 namespace {
 
@@ -530,4 +536,86 @@ int SAT_read_AREA(FILE* file, MC_area* area) {
   }
   area->dir = std::move(dir);
   return 0;
+}
+
+int SAT_read_area_file(const char* filename, IMG_report* image) {
+  if (!filename || !image) return 0;
+  MC_area area;
+  {
+    FILE_handle file(FILE_open(filename, "r"));
+    if (!file) {
+      MESS_print(MESS_WARN, "SAT_read_file: Unable to open file:%s\n", filename);
+      return 0;
+    }
+    if (SAT_read_AREA(file.get(), &area) != 0) {
+      MESS_print(MESS_WARN, "SAT_read_file: Unable to read image file\n");
+      return 0;
+    }
+  }
+  const MC_area_dir& d = *area.dir;
+  IMG_free(image);
+  IMG_init(image);
+  image->source = 51;
+  image->width = int(d.esiz);
+  image->height = int(d.lsiz);
+  image->bytes_line = int(d.esiz);
+  image->depth = 8;
+  image->bits_pixel = 8;
+  image->byte_order = 1;
+  image->xres = float(d.eres);
+  image->yres = float(d.lres);
+  image->xoff = float(d.ecor);
+  image->yoff = strcmp(area.type, "GOES") == 0 ? float(int64_t(d.lcor) - int64_t(d.startscan)) : float(d.lcor);
+  image->data = std::move(area.image);
+
+  Date& date = image->date;
+  DATE_init(&date);
+  int year = int(d.ndate / 1000);
+  if (year < 50) year += 2000;
+  else if (year < 200) year += 1900;
+  date.year = year;
+  date.jday = int(d.ndate % 1000);
+  DATE_julian_monday(date.year, date.jday, &date.month, &date.day);
+  date.hour = int(d.ntime / 10000);
+  date.min = int((d.ntime / 100) % 100);
+  date.sec = int(d.ntime % 100);
+  str_copy(image->info, std::string(d.comments, strnlen(d.comments, sizeof(d.comments))).c_str(), 33);
+  DATE_make_label(&date, image->datim);
+
+  const char* output = RES_get("output");
+  if (output && stricmp(output, "date") == 0) {
+    MESS_print(MESS_PRINT, "%s\n", image->datim);
+    return 0;
+  }
+  if (output && stricmp(output, "seq") == 0) {
+    Date copy = date;
+    char seq[DATE_SEQ_SIZE];
+    DATE_make_seq(&copy, seq);
+    MESS_print(MESS_PRINT, "%s\n", seq);
+    return 0;
+  }
+  if (output && stricmp(output, "file") == 0) {
+    FILE_save_name_conv();
+    const char* conv = RES_get("out_file");
+    if (conv && *conv) FILE_set_name(conv);
+    char name[512] = "";
+    FILE_set_date(&date, name);
+    MESS_print(MESS_PRINT, "%s\n", name);
+    FILE_restore_name_conv();
+    return 0;
+  }
+
+  MESS_print(MESS_OUT2, "Date: %s\n", image->datim);
+  MESS_print(MESS_OUT2, "Size: %dx%d\n", int(d.esiz), int(d.lsiz));
+  MESS_print(MESS_OUT3, "Resolution: %dx%d\n", int(d.eres), int(d.lres));
+  MESS_print(MESS_OUT3, "Correction: %dx%d\n", d.ecor, d.lcor);
+  MESS_print(MESS_OUT3, "Bands: %x\n", d.filtmap);
+  MESS_print(MESS_OUT3, "Source type: %s\n", printable(d.stype, 4).c_str());
+  MESS_print(MESS_OUT3, "Calibration type: %s\n", printable(d.ctype, 4).c_str());
+  MESS_print(MESS_OUT3, "Navigation type: %s\n", area.type);
+  MESS_print(MESS_OUT2, "Comments: %s\n", printable(d.comments, 32).c_str());
+
+  AREA_init(&area);
+  AREA_calc_domain(image, &area);
+  return 1;
 }

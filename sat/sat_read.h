@@ -166,6 +166,16 @@ struct MC_area {
   std::vector<uint8_t> image;  // lsiz rows of esiz bytes
 };
 
+struct IMG_report;
+
+// The AREA part of reading one file for the frame loop: reads `filename`,
+// fills the image record (size, resolution, offsets, date, `datim` label,
+// `info` from the comments, pixels), handles the "output" information modes
+// "date", "seq" and "file" (prints their line, returns 0), prints the
+// directory at the verbose levels, sets up navigation and derives the
+// image's domain. Returns 1 when an image is ready to plot, else 0.
+int SAT_read_area_file(const char* filename, IMG_report* image);
+
 // Reads an AREA file (or stream) from its beginning into `area`. Returns 0,
 // or -1 after reporting the problem.
 int SAT_read_AREA(FILE* file, MC_area* area);

@@ -10,7 +10,12 @@
 #include <cstring>
 
 #include "base/mess.h"
+#include "base/resrc.h"
 #include "base/tools.h"
+#include "image/sat_image.h"
+#include "map/maptran.h"
+#include "map/region.h"
+#include "sat/img_tool.h"
 #include "sat/sat_read.h"
 
 namespace {
@@ -982,3 +987,332 @@ double timex(int year, int day, int hour, int minute, double seconds) {
 }
 
 }  // namespace area_nav
+
+// ------------------------------------------------------ image domains ----
+
+namespace {
+
+int tran_zor_requested = 0;
+
+// Saves the projection module's current domain and puts it back, so that
+// deriving an image's domain leaves the plot's projection alone.
+class SavedProjection {
+ public:
+  SavedProjection() { MAP_get_domain(&saved_); }
+  ~SavedProjection() { MAP_domain(&saved_); }
+  SavedProjection(const SavedProjection&) = delete;
+  SavedProjection& operator=(const SavedProjection&) = delete;
+
+ private:
+  Domain saved_;
+};
+
+// Stored-pixel centre of the image (rows and columns from 0) in satellite
+// coordinates.
+void image_centre(const IMG_report* image, float* line, float* elem) {
+  AREA_line_elem(1, float(image->height - 1) / 2.0f, float(image->width - 1) / 2.0f, line, elem);
+}
+
+// Centre and spacing of a projection grid whose satellite coordinates are
+// (line - pole_line) * s and (elem - pole_elem) * s from the projection
+// origin; image lines run southward, hence the negated y.
+void grid_from_origin(IMG_report* image, double pole_line, double pole_elem, double s) {
+  Domain& dom = image->domain;
+  float lc, ec;
+  image_centre(image, &lc, &ec);
+  float x = float((ec - pole_elem) * s), y = float((lc - pole_line) * s);
+  dom.dx = float(nav_eres * s);
+  dom.dy = float(nav_lres * s);
+  MAP_untran(x, -y, &dom.clat, &dom.clon);
+}
+
+double scaled(int32_t value, int32_t decimals) {
+  if (decimals == 0) decimals = 4;
+  decimals = std::clamp(decimals, -9, 9);
+  return value / std::pow(10.0, decimals);
+}
+
+bool nav_is(const char* type, const char* name) { return strcmp(type, name) == 0; }
+
+// Satellite view ("GOES"): centre and spacing measured through the
+// navigation over ten stored pixels around the image centre.
+void goes_domain(IMG_report* image) {
+  Domain& dom = image->domain;
+  float lc, ec, lat, lon;
+  image_centre(image, &lc, &ec);
+  if (AREA_tran(1, &lat, &lon, &lc, &ec) != 0) {
+    MESS_print(MESS_WARN, "AREA_calc_domain: Image centre is off the earth: the image has no domain\n");
+    DOM_init(&dom);
+    SAT_set_tran_sat(0);
+    return;
+  }
+  dom.clat = lat;
+  dom.clon = lon;
+  float x0, y0, x1, y1;
+  MAP_tran(lat, lon, &x0, &y0);
+  float cr = float(image->height - 1) / 2.0f, cc = float(image->width - 1) / 2.0f;
+  // Ten stored elements to the left, ten lines below; the other side when
+  // that point is off the earth.
+  auto step = [&](float row, float col, float* x, float* y) {
+    float l, e, la, lo;
+    AREA_line_elem(1, row, col, &l, &e);
+    return AREA_tran(1, &la, &lo, &l, &e) == 0 && MAP_tran(la, lo, x, y) == 1;
+  };
+  if (step(cr, cc - 10, &x1, &y1)) dom.dx = (x0 - x1) / 10.0f;
+  else if (step(cr, cc + 10, &x1, &y1)) dom.dx = (x1 - x0) / 10.0f;
+  if (step(cr + 10, cc, &x1, &y1)) dom.dy = (y0 - y1) / 10.0f;
+  else if (step(cr - 10, cc, &x1, &y1)) dom.dy = (y1 - y0) / 10.0f;
+}
+
+void print_domain(const Domain* dom) {
+  MESS_print(MESS_OUT2, "Image domain: ");
+  DOM_print(MESS_OUT2, dom);
+}
+
+}  // namespace
+
+int SAT_set_tran_sat(int on) {
+  SAT_param().tran_sat = on ? 1 : 0;
+  return 0;
+}
+
+int SAT_get_tran_sat() { return SAT_param().tran_sat; }
+
+int SAT_set_tran_zor_requested(int on) {
+  tran_zor_requested = on ? 1 : 0;
+  return 0;
+}
+
+int SAT_get_tran_zor_requested() { return tran_zor_requested; }
+
+int AREA_calc_domain(IMG_report* image, const MC_area* area) {
+  if (!image || !area || !area->dir) return 0;
+  const MC_area_dir& d = *area->dir;
+  image->width = int(d.esiz);
+  image->height = int(d.lsiz);
+  Domain& dom = image->domain;
+  DOM_init(&dom);
+
+  const char* grid = RES_get("grid_domain");
+  if (grid && *grid) {
+    Domain given;
+    if (DOM_decode(grid, &given) == 1) {
+      dom = given;
+      SAT_set_tran_sat(0);
+      return 0;
+    }
+    MESS_print(MESS_WARN, "AREA_calc_domain: Invalid grid_domain \"%s\" ignored\n", grid);
+  }
+
+  const char* type = area->type;
+  const bool satellite = nav_is(type, "GOES") || nav_is(type, "GVAR");
+  if (satellite) {
+    // Satellite navigation again, even after a projection-type image.
+    SAT_set_tran_sat(tran_zor_requested ? 0 : 1);
+  } else {
+    SAT_set_tran_sat(0);
+  }
+  if (nav_is(type, "GVAR")) return GVAR_calc_domain(image);
+
+  SavedProjection keep;
+  const int32_t* w = nullptr;  // navigation words, word 0 the type
+  if (area->navps) w = reinterpret_cast<const int32_t*>(area->navps.get());
+  else if (area->nav) w = reinterpret_cast<const int32_t*>(area->nav.get());
+  else if (area->navtanc) w = reinterpret_cast<const int32_t*>(area->navtanc.get());
+
+  if (nav_is(type, "TANC") && w) {
+    dom.proj = DOM_LAMB;
+    dom.plat = float(w[4] / 10000.0);
+    dom.plon = float(-w[5] / 10000.0);
+    dom.param[0] = dom.param[1] = dom.plat;
+    dom.nx = image->width;
+    dom.ny = image->height;
+    MAP_domain(&dom);
+    grid_from_origin(image, w[1] / 10000.0, w[2] / 10000.0, w[3] / 1000000.0);
+    const uint32_t dbg = MESS_DEBUG;
+    MESS_print(dbg, "TANC: %.4s\n", reinterpret_cast<const char*>(w));
+    MESS_print(dbg, "NPLINE: %d\n", w[1]);
+    MESS_print(dbg, "NPELEM: %d\n", w[2]);
+    MESS_print(dbg, "STDLAT: %d\n", w[4]);
+    MESS_print(dbg, "SPACE: %d\n", w[3]);
+    MESS_print(dbg, "NRMLON: %d\n", w[5]);
+    return 0;
+  }
+
+  if (nav_is(type, "MSAT") && w) {
+    dom.proj = DOM_SAT;
+    dom.plat = 0.0f;
+    dom.plon = float(-w[6] / 10000.0);
+    dom.param[0] = 421.64f;
+    dom.param[1] = 1.0f;
+    dom.ellipse = 1;
+    dom.nx = image->width;
+    dom.ny = image->height;
+    MAP_domain(&dom);
+    float lm, em;
+    image_centre(image, &lm, &em);
+    const double k = 0.0529848;
+    float x = float((1250.5 - em / 2.0) * k);
+    float y = float((w[5] - ((w[4] + lm / 2.0) - w[3])) * k);
+    MAP_untran(x, y, &dom.clat, &dom.clon);
+    dom.dx = float(nav_eres * k / 2.0);
+    dom.dy = float(nav_lres * k / 2.0);
+    print_domain(&dom);
+    return 0;
+  }
+
+  float P = -9999.0f, L = -9999.0f;
+  if (nav_is(type, "GOES")) {
+    dom.proj = DOM_SAT;
+  } else if (nav_is(type, "PS") && w) {
+    dom.proj = DOM_PSTEREO;
+    P = float(w[3] / 10000.0);
+    L = float(-w[5] / 10000.0);
+  } else if (nav_is(type, "MOLL") && w) {
+    dom.proj = DOM_MOLL;
+    P = 0.0f;
+    L = float(-w[4] / 10000.0);
+  } else if (nav_is(type, "RECT") && w) {
+    dom.proj = DOM_LATLON;
+    P = L = 0.0f;
+  } else if (nav_is(type, "MERC") && w) {
+    dom.proj = DOM_MERC;
+    P = 0.0f;
+    L = float(-w[5] / 10000.0);
+  } else if (nav_is(type, "LAMB") && w) {
+    dom.proj = DOM_LAMB;
+    P = float(w[11] / 10000.0);
+    L = float(-w[6] / 10000.0);
+  } else {
+    MESS_print(MESS_WARN, "AREA_calc_domain: Navigation type \"%s\" unknown: the image has no domain\n", type);
+    SAT_set_tran_sat(0);
+    return 0;
+  }
+  if (dom.proj == DOM_SAT) {
+    // The sub-satellite point, whenever the navigation can give it.
+    float l = 0, e = 0;
+    if (AREA_tran(3, &P, &L, &l, &e) != 0 || AREA_get_image_type() == 0) P = L = -9999.0f;
+  }
+  dom.plat = P;
+  dom.plon = L;
+  dom.nx = image->width;
+  dom.ny = image->height;
+
+  switch (dom.proj) {
+    case DOM_PSTEREO: {
+      dom.param[0] = P;
+      MAP_domain(&dom);
+      double s = w[6] != 0 ? w[4] * 63.71 / w[6] : 0.0;
+      grid_from_origin(image, w[1], w[2], s);
+      const uint32_t dbg = MESS_DEBUG;
+      MESS_print(dbg, "PS: %.4s\n", reinterpret_cast<const char*>(w));
+      MESS_print(dbg, "NPLINE: %d\n", w[1]);
+      MESS_print(dbg, "NPELEM: %d\n", w[2]);
+      MESS_print(dbg, "STDLAT: %d\n", w[3]);
+      MESS_print(dbg, "SPACE: %d\n", w[4]);
+      MESS_print(dbg, "NRMLON: %d\n", w[5]);
+      MESS_print(dbg, "EQURAD: %d\n", w[6]);
+      MESS_print(dbg, "ECCENT: %d\n", w[7]);
+      break;
+    }
+    case DOM_LATLON: {
+      // Line w1 lies at latitude w2, element w3 at longitude w4 (west
+      // positive); w5 degrees of latitude per line, w6 of longitude per
+      // element; w11-w14 their decimal places (4 when 0). Latitudes
+      // decrease down the image.
+      MAP_domain(&dom);
+      double ref_lat = scaled(w[2], w[11]), ref_lon = -scaled(w[4], w[12]);
+      double dlat = scaled(w[5], w[13]), dlon = scaled(w[6], w[14]);
+      float lc, ec;
+      image_centre(image, &lc, &ec);
+      dom.clat = float(ref_lat - (lc - w[1]) * dlat);
+      dom.clon = float(ref_lon + (ec - w[3]) * dlon);
+      dom.plon = dom.clon;
+      dom.dx = float(nav_eres * dlon);
+      dom.dy = float(nav_lres * dlat);
+      break;
+    }
+    case DOM_MERC: {
+      MAP_domain(&dom);
+      double s = w[6] != 0 ? w[4] * 63.713 / w[6] : 0.0;
+      grid_from_origin(image, w[1], w[2], s);
+      break;
+    }
+    case DOM_LAMB: {
+      dom.param[0] = float(w[3] / 10000.0);
+      dom.param[1] = float(w[4] / 10000.0);
+      MAP_domain(&dom);
+      double s = w[7] != 0 ? w[5] * 63.713 / w[7] : 0.0;
+      grid_from_origin(image, w[1], w[2], s);
+      break;
+    }
+    case DOM_MOLL: {
+      double u = w[14] == 0x4B4D5050 && w[3] != 0 ? (w[6] * 0.7071 / 1000.0) / (w[3] * 380.344) : w[3] * 0.62 / 1000.0;
+      MAP_domain(&dom);
+      // The unit is per satellite element: the stored resolution is in
+      // the centre's satellite coordinates already.
+      grid_from_origin(image, w[1], w[2], u);
+      dom.plon = L;
+      break;
+    }
+    case DOM_SAT: {
+      if (AREA_get_image_type() != 1) {
+        MESS_print(MESS_WARN, "AREA_calc_domain: GOES navigation unusable: the image has no domain\n");
+        DOM_init(&dom);
+        SAT_set_tran_sat(0);
+        return 0;
+      }
+      MAP_domain(&dom);
+      goes_domain(image);
+      break;
+    }
+    default: break;
+  }
+  print_domain(&dom);
+  return 0;
+}
+
+int GVAR_calc_domain(IMG_report* image) {
+  if (!image) return 0;
+  Domain& dom = image->domain;
+  DOM_init(&dom);
+  const char* grid = RES_get("grid_domain");
+  if (grid && *grid) {
+    Domain given;
+    if (DOM_decode(grid, &given) == 1) {
+      dom = given;
+      SAT_set_tran_sat(0);
+      return 0;
+    }
+    MESS_print(MESS_WARN, "GVAR_calc_domain: Invalid grid_domain \"%s\" ignored\n", grid);
+  }
+  SavedProjection keep;
+  dom.proj = DOM_SAT;
+  float l = 0, e = 0;
+  if (AREA_get_image_type() == 2) AREA_tran(3, &dom.plat, &dom.plon, &l, &e);
+  dom.param[0] = 421.643f;
+  dom.param[1] = 1.0f;
+  dom.ellipse = 1;
+  dom.nx = image->width;
+  dom.ny = image->height;
+  MAP_domain(&dom);
+
+  float row = float(image->height - 1) / 2.0f, col = float(image->width - 1) / 2.0f;
+  float lc, ec, lat = -9999.0f, lon = -9999.0f, x = -9999.0f, y = -9999.0f;
+  AREA_line_elem(1, row, col, &lc, &ec);
+  MESS_print(MESS_DEBUG, "%f %f %f %f\n", row, col, lc, ec);
+  if (AREA_get_image_type() != 2 || AREA_tran(1, &lat, &lon, &lc, &ec) != 0) {
+    MESS_print(MESS_WARN, "GVAR_calc_domain: Image centre is off the earth: the image has no domain\n");
+    DOM_init(&dom);
+    SAT_set_tran_sat(0);
+    return 0;
+  }
+  MAP_tran(lat, lon, &x, &y);
+  MESS_print(MESS_DEBUG, "1: %f %f %f %f\n", lat, lon, x, y);
+  dom.clat = lat;
+  dom.clon = lon;
+  dom.dx = float(421.643 * image->xres * area_nav::scan_delta());
+  dom.dy = float(421.643 * image->yres * area_nav::elev_delta());
+  print_domain(&dom);
+  return 0;
+}

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 struct MC_area;
+struct IMG_report;
 
 // Sets up navigation for the image just read. Returns 0.
 int AREA_init(const MC_area* area);
@@ -24,6 +25,23 @@ int AREA_set_res(float lcor, float ecor, float lres, float eres);
 int AREA_get_image_type();
 // Forgets every navigation state (tests).
 void AREA_reset();
+
+// The image's own domain from its navigation block: projection types become
+// the matching map projection, "GOES", "GVAR" and "MSAT" the satellite view.
+// The "grid_domain" resource, when set, replaces the derivation. Sets width
+// and height from the directory. Returns 0.
+int AREA_calc_domain(IMG_report* image, const MC_area* area);
+// Satellite-view domain of an image whose GVAR navigation is set up.
+int GVAR_calc_domain(IMG_report* image);
+
+// Whether remapping locates pixels through the satellite navigation
+// (AREA_tran, 1) or through the image's domain (0): the plot parameters
+// "tran_sat" and "tran_zor" and the readers set it. A "GOES" or "GVAR" image
+// turns it back on unless "tran_zor" was asked for.
+int SAT_set_tran_sat(int on);
+int SAT_get_tran_sat();
+int SAT_set_tran_zor_requested(int on);
+int SAT_get_tran_zor_requested();
 
 // GVAR navigation read from a Unisys navigation block at the current file
 // position (big-endian words, Gould floats). Returns 1, or 0 when the image
