@@ -358,4 +358,76 @@ TEST_F(Nav, GvarSounderAndLimb) {
   EXPECT_NEAR(10 * lo - 9, 11.0, 1e-9);
 }
 
+// Gould (IBM-style, base 16) float of a value, for building a Unisys
+// navigation block.
+uint32_t to_gould(double v) {
+  if (v == 0) return 0;
+  double a = std::fabs(v);
+  int e = 0;
+  while (a >= 1.0) { a /= 16; ++e; }
+  while (a < 1.0 / 16) { a *= 16; --e; }
+  uint32_t w = (uint32_t(e + 64) << 24) | (uint32_t(std::lround(a * 16777216.0)) & 0xffffff);
+  return v < 0 ? ~w + 1u : w;
+}
+
+// The sample's GVAR parameters written in the Unisys layout navigate like
+// the AREA block itself with its orbit and attitude series applied.
+TEST_F(Nav, GvarReadFromAUnisysBlock) {
+  MC_area area;
+  std::string bytes = read_file(test_data("cmx3g8_wv_1998.260_0745_mcidas.ara"));
+  bytes[256 + 8 + 3] = char(bytes[256 + 8 + 3] & 0x7f);  // imcact bit 7 clear: series applied
+  read_area(bytes, &area);
+  const MC_nav_gvar& g = *area.navgv;
+  std::string b(90, '\0');
+  b += char(8);
+  b.append(29, '\0');
+  fixture::put32(b, 0x19980000u | 0x260u << 4, true);  // 1998 day 260, 07:45:14.372
+  fixture::put32(b, 7u << 28 | 0x45u << 20 | 0x14u << 12 | 0x372u, true);
+  b.append(240, '\0');
+  b += "GVAR";
+  b.append(12, '\0');
+  auto f7 = [&](int32_t w) { fixture::put32(b, to_gould(w * 1e-7), true); };
+  for (int32_t w : {g.reflon, g.refdis, g.reflat, g.refyaw, g.ratrol, g.ratptc, g.ratyaw}) f7(w);
+  fixture::put32(b, uint32_t(g.etime[0]), true);
+  fixture::put32(b, uint32_t(g.etime[1]), true);
+  fixture::put32(b, to_gould(g.edtime * 1e-2), true);
+  for (int32_t w : {g.imcrol, g.imcptc, g.imcyaw}) f7(w);
+  for (int32_t w : g.ldr) f7(w);
+  for (int32_t w : g.rddr) f7(w);
+  for (int32_t w : g.dgl) f7(w);
+  for (int32_t w : g.doy) f7(w);
+  f7(g.solinc);
+  fixture::put32(b, to_gould(g.exptim * 1e-2), true);
+  for (const int32_t* s : {g.raawds, g.paawds, g.yaawds, g.rmawds, g.pmawds}) {
+    f7(s[0]);
+    fixture::put32(b, to_gould(s[1] * 1e-2), true);
+    f7(s[2]);
+    fixture::put32(b, uint32_t(s[3]), true);
+    for (int i = 4; i < 34; ++i) f7(s[i]);
+    fixture::put32(b, uint32_t(s[34]), true);
+    for (int k = 0; k < 4; ++k) {
+      fixture::put32(b, uint32_t(s[35 + 5 * k]), true);
+      fixture::put32(b, uint32_t(s[36 + 5 * k]), true);
+      for (int j = 2; j < 5; ++j) f7(s[35 + 5 * k + j]);
+    }
+  }
+  AREA_init(&area);
+  float lat0, lon0, line = 5393, elem = 14479;
+  ASSERT_EQ(AREA_tran(1, &lat0, &lon0, &line, &elem), 0);
+  EXPECT_NEAR(lat0, 25.0, 1.0);  // the series move the picture a little
+  EXPECT_NEAR(lon0, -80.0, 1.0);
+
+  AREA_reset();
+  fixture::MemFile mf(b);
+  EXPECT_EQ(GVAR_read(mf.f), 1);
+  EXPECT_EQ(AREA_get_image_type(), 2);
+  float lat, lon;
+  ASSERT_EQ(AREA_tran(1, &lat, &lon, &line, &elem), 0);
+  EXPECT_NEAR(lat, lat0, 1e-4);
+  EXPECT_NEAR(lon, lon0, 1e-4);
+
+  fixture::MemFile empty(std::string(50, '\0'));
+  EXPECT_EQ(GVAR_read(empty.f), 0);
+}
+
 }  // namespace
