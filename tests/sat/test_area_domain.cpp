@@ -145,6 +145,13 @@ TEST_F(AreaFile, InformationModesPrintTheirLineAndStop) {
     EXPECT_EQ(out, c.line) << c.mode;
     RES_reset();
   }
+  // "file": the name the output convention gives for the image's date.
+  RES_put("output", "file");
+  RES_put("out_file", "@sat_%Y%m%d_%h%n.img");
+  IMG_report image;
+  std::string out;
+  EXPECT_EQ(read(test_data(kSample), &image, &out), 0);
+  EXPECT_EQ(out, "sat_19980917_0745.img\n");
 }
 
 TEST_F(AreaFile, UnreadableFiles) {
