@@ -173,7 +173,8 @@ class AreaInput {
       return true;
     }
     if (pos < tell()) return false;
-    return skip(pos - tell()) == pos - tell() || tell() == pos;
+    const int64_t need = pos - tell();
+    return skip(need) == need;
   }
 
  private:

@@ -84,6 +84,15 @@ double norm(const double* a) { return std::sqrt(dot(a, a)); }
 
 long full_year(long yy) { return yy < 50 ? yy + 2000 : yy < 200 ? yy + 1900 : yy; }
 
+long floor_div(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Days from an arbitrary origin to January 1 of `year` (Gregorian), in
+// constant time whatever the year.
+long days_before_year(long year) {
+  long y = year - 1;
+  return 365 * year + floor_div(y, 4) - floor_div(y, 100) + floor_div(y, 400);
+}
+
 int year_length(long year) {
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return leap ? 366 : 365;
@@ -169,7 +178,8 @@ void goes_setup() {
   g.sensors = int((nv.num_lines / 100000) % 100);
   if (g.sensors < 1) g.sensors = 1;
   nv.num_lines = g.sensors * (nv.num_lines % 100000);
-  g.usable = nv.num_lines > 1 && nv.num_elem > 1 && g.orb.semi_maj > kEqRad && g.nav.spin_rate > 0;
+  g.usable = nv.num_lines > 1 && nv.num_elem > 1 && g.orb.semi_maj > kEqRad && g.orb.semi_maj < 1e6 &&
+             g.orb.eccent >= 0 && g.orb.eccent < 1 && g.nav.spin_rate > 0;
   if (!g.usable) {
     MESS_print(MESS_WARN, "AREA_tran: GOES navigation block unusable\n");
     return;
@@ -195,7 +205,11 @@ void goes_setup() {
   goes_orbit_setup();
 }
 
-long goes_scan(double line) { return (long(area_nav::rnd(line)) - 1) / goes.sensors; }
+long goes_scan(double line) {
+  double v = area_nav::rnd(line);
+  if (!(v > -1e9 && v < 1e9)) v = 0;  // absurd lines must not overflow the scan count
+  return (long(v) - 1) / goes.sensors;
+}
 
 int goes_tran(int dir, float* lat, float* lon, float* line, float* elem) {
   Goes& g = goes;
@@ -203,6 +217,14 @@ int goes_tran(int dir, float* lat, float* lon, float* line, float* elem) {
   if (!g.usable) {
     if (dir == 1) *lat = *lon = kMissing;
     if (dir == 2) *line = *elem = kMissing;
+    return -1;
+  }
+  const bool bad_input = dir == 1   ? !(std::isfinite(*line) && std::isfinite(*elem))
+                         : dir == 2 ? !(*lat >= -90.0f && *lat <= 90.0f && std::isfinite(*lon))
+                                    : false;
+  if (bad_input) {
+    if (dir == 1) *lat = *lon = kMissing;
+    else *line = *elem = kMissing;
     return -1;
   }
   const GoesNavigate& nv = g.nav;
@@ -324,8 +346,8 @@ int goes_tran(int dir, float* lat, float* lon, float* line, float* elem) {
     return 0;
   }
   // Sub-satellite point.
-  *line = float(cur_line);
-  *elem = float(cur_elem);
+  *line = std::fabs(cur_line) < 1e30 ? float(cur_line) : kMissing;
+  *elem = std::fabs(cur_elem) < 1e30 ? float(cur_elem) : kMissing;
   *lat = float(std::atan2(S[2], std::sqrt(S[0] * S[0] + S[1] * S[1])) / kDeg);
   *lon = float(std::atan2(S[1], S[0]) / kDeg);
   return 0;
@@ -776,10 +798,7 @@ double timdif(long date1, double time1, long date2, double time2) {
 
 long numdy(long date1, long date2) {
   long y1 = full_year(date1 / 1000), y2 = full_year(date2 / 1000);
-  long days = date2 % 1000 - date1 % 1000;
-  for (long y = y1; y < y2; ++y) days += year_length(y);
-  for (long y = y2; y < y1; ++y) days -= year_length(y);
-  return days;
+  return days_before_year(y2) + date2 % 1000 - days_before_year(y1) - date1 % 1000;
 }
 
 int numyr(int year) { return year_length(full_year(year)); }
@@ -878,7 +897,7 @@ int lpoint(double elev, double scan, double* lat, double* lon) {
   double q2 = s.xs[0] * u[0] + s.xs[1] * u[1] + kC2 * s.xs[2] * u[2];
   double d = q2 * q2 - q1 * s.q3;
   if (std::fabs(d) < 1e-9) d = 0;
-  if (d < 0 || q1 <= 0) {
+  if (!(d >= 0) || !(q1 > 0)) {
     *lat = *lon = kMissing;
     return 1;
   }
@@ -934,12 +953,12 @@ int sat2earth(float line, float pixel, float* lat, float* lon) {
 }
 
 int earth2sat(float lat, float lon, float* line, float* pixel) {
-  if (!(lat >= -90.0f && lat <= 90.0f)) {
+  if (!(lat >= -90.0f && lat <= 90.0f) || !std::isfinite(lon)) {
     *line = *pixel = kMissing;
     return -1;
   }
   double elev, scan;
-  if (gpoint(lat * kDeg, lon * kDeg, &elev, &scan) != 0) {
+  if (gpoint(lat * kDeg, lon * kDeg, &elev, &scan) != 0 || !std::isfinite(elev) || !std::isfinite(scan)) {
     *line = *pixel = kMissing;
     return -1;
   }

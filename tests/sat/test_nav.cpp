@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "base/mess.h"
@@ -428,6 +429,40 @@ TEST_F(Nav, GvarReadFromAUnisysBlock) {
 
   fixture::MemFile empty(std::string(50, '\0'));
   EXPECT_EQ(GVAR_read(empty.f), 0);
+}
+
+// Navigation blocks full of random words: every transform returns a number
+// or the missing value, quickly, without undefined behaviour.
+TEST_F(Nav, GarbageNavigationBlocksStayDefined) {
+  std::mt19937 rng(7);
+  MESS_set_str("none");
+  auto ok = [](float v) { return v == kMiss || std::isfinite(v); };
+  for (int iter = 0; iter < 400; ++iter) {
+    bool gvar = iter % 2;
+    fixture::Area a = gvar ? fixture::Area(2, 2) : goes_fixture(-75, 1821, 200000, 911);
+    if (gvar) a.nav = fixture::Nav("GVAR");
+    int changes = 1 + int(rng() % 20);
+    for (int k = 0; k < changes; ++k) {
+      size_t w = 1 + rng() % (a.nav.words.size() - 1);
+      a.nav[w] = int32_t(rng() % 3 == 0 ? rng() : rng() % 2000000);
+    }
+    a.fill([](int, int) { return 0; });
+    MC_area area;
+    read_area(a.bytes(), &area);
+    AREA_init(&area);
+    for (float p : {1.0f, 911.0f, 5000.0f, -1e30f, NAN}) {
+      float lat = 0, lon = 0, line = p, elem = p;
+      AREA_tran(1, &lat, &lon, &line, &elem);
+      ASSERT_TRUE(ok(lat) && ok(lon)) << iter << " " << p;
+      lat = 30;
+      lon = p;
+      AREA_tran(2, &lat, &lon, &line, &elem);
+      ASSERT_TRUE(ok(line) && ok(elem)) << iter << " " << p;
+    }
+    float lat, lon, line, elem;
+    AREA_tran(3, &lat, &lon, &line, &elem);
+  }
+  MESS_reset();
 }
 
 }  // namespace
