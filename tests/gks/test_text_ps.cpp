@@ -182,6 +182,34 @@ TEST_F(TextPs, LongStrokesAreCutIntoPathsOf30) {
   EXPECT_EQ(count("stroke\n"), 2);
 }
 
+TEST_F(TextPs, DropShadowsInBlack) {
+  const std::string ps = dir.file("shadow.ps");
+  int ws = 1, type = GWS_PS;
+  GPH_begin(&ws, (ps + ",port,color").c_str(), &type);
+  Glim view;
+  GPH_reset(&ws, &type, 0.0f, &view);
+  GPH_set_color(2, 1, 0, 0);
+  gset_text_colr_ind(2);
+  gset_font_drop(2);
+  Gpt p;
+  p.x = p.y = 0.5f;
+  gtext(&p, "I");  // one stroke per copy
+  gset_font_drop(0);
+  GPH_end(1);
+  std::string out = read_file(ps);
+  std::string body = out.substr(out.find("%%TE:"));
+  size_t black = body.find("0 setgray\n"), red = body.find("1.00 0.00 0.00 setrgbcolor\n", black);
+  ASSERT_NE(black, std::string::npos);
+  ASSERT_NE(red, std::string::npos);
+  auto strokes = [&](size_t from, size_t to) {
+    int n = 0;
+    for (size_t q = body.find("stroke\n", from); q < to; q = body.find("stroke\n", q + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(strokes(black, red), 2);  // two shadow copies
+  EXPECT_EQ(strokes(red, std::string::npos), 1);
+}
+
 TEST_F(TextPs, MissingFontFallsBackToDefault) {
   write_file(dir.file("list.fnl"), "gone " + dir.file("gone.fnt") + "\nsmall modern.fnt\n");
   RES_put("font_list", ("fi:" + dir.file("list.fnl")).c_str());

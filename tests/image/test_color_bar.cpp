@@ -181,4 +181,18 @@ TEST_F(ColorBar, GreyScaleLookup) {
   EXPECT_EQ(SAT_pixel_color(10), int(0.9f / 2.7f * 255));
 }
 
+TEST_F(ColorBar, RgbTextDrawsOnOpenWorkstation) {
+  const std::string ps = dir.file("rgb.ps");
+  open(ps, 0.3f, 0.05f, ",port,color");
+  int n = CLR_get_num();
+  int i = CLR_get_ind("#00FF00");
+  EXPECT_EQ(i, n);
+  // The new entry is a colour cell of the workstation at once.
+  EXPECT_EQ(gset_line_colr_ind(i), 0);
+  GPH_trans(1);
+  GPH_line(0.1f, 0.1f, 0.5f, 0.1f);
+  GPH_end(1);
+  EXPECT_NE(read_file(ps).find("0.00 1.00 0.00 setrgbcolor"), std::string::npos);
+}
+
 }  // namespace
