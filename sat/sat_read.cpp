@@ -293,7 +293,7 @@ int64_t read_lines(AreaInput& in, const MC_area_dir& d, bool big, std::vector<ui
   if (zsiz == 1 && bands == 1 && prefix == 0) {
     size_t got = in.read(image.data(), image.size());
     if (bit_shift) {
-      for (size_t i = 0; i < got; ++i) image[i] = uint8_t(image[i] << bit_shift);
+      for (size_t i = 0; i < got; ++i) image[i] = uint8_t(uint32_t(image[i]) << bit_shift);
     }
     return int64_t(got) / esiz;
   }
@@ -371,7 +371,7 @@ int64_t read_stream_lines(AreaInput& in, const MC_area_dir& d, std::vector<uint8
       for (int64_t i = 0; i < esiz; ++i) row[i] = uint8_t(row[i] * 4);
     }
     if (bit_shift) {
-      for (int64_t i = 0; i < esiz; ++i) row[i] = uint8_t(row[i] << bit_shift);
+      for (int64_t i = 0; i < esiz; ++i) row[i] = uint8_t(uint32_t(row[i]) << bit_shift);
     }
     delivered = ++r;
   }

@@ -135,7 +135,8 @@ TEST_F(AreaRead, ElementSizesAndBitShift) {
   } cases[] = {
       {2, 0, 6, 0x0155, 0x55}, {1, 4, 2, 0x21, 0x84},         {2, 0, 0, 0x0155, 0x01},
       {1, 0, 2, 0x21, 0x84},   {1, 0, 0, 0xa7, 0xa7},         {4, 0, 0, 0x12345678, 0x12},
-      {4, 2, 12, 0x00abcdef, 0xbc}, {2, 1, 9, 0xffff, 0xfe},
+      {4, 2, 12, 0x00abcdef, 0xbc}, {2, 1, 9, 0xffff, 0xfe},   {1, 0, 31, 0xff, 0x00},
+      {4, 0, 31, 0xffffffff, 0x80},
   };
   for (const Case& c : cases) {
     for (bool big : {true, false}) {
