@@ -1,0 +1,526 @@
+// Plot control.
+#include "map/plt_tool.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/cty_tool.h"
+#include "base/date.h"
+#include "base/files.h"
+#include "base/flag.h"
+#include "base/mess.h"
+#include "base/resrc.h"
+#include "base/string.h"
+#include "base/system.h"
+#include "gks/gks_ps.h"
+#include "gks/gph.h"
+#include "map/map.h"
+#include "map/maptran.h"
+#include "map/plt_labl.h"
+#include "map/rawfile.h"
+
+namespace {
+
+Glim make_lim(float l, float r, float b, float t) {
+  Glim g;
+  g.x_min = l;
+  g.x_max = r;
+  g.y_min = b;
+  g.y_max = t;
+  return g;
+}
+
+struct PlotState {
+  int work_id = 1;
+  int wk_type = 0;
+  bool open = false;
+  Glim view_off = make_lim(0.0f, 0.0f, 0.04f, 0.04f);
+  Glim dis_view = make_lim(0.0f, 0.0f, 0.04f, 0.04f);
+  float view_offset = 0.04f;
+  int border = 1;
+  int bar = 0;
+  int zoom = 0;
+  int dump = PLT_DUMP_NONE;
+  std::string dump_file;
+  int full_lab = 0;
+  bool output_failed = false;
+  PLT_callback_func callback = nullptr;
+  PLT_domain_func zoom_func = nullptr;
+  PLT_domain_func resize_func = nullptr;
+  PLT_domain_func refresh_func = nullptr;
+  int refresh_period = 0;
+  // Zoom memory.
+  Domain first_domain;
+  int zoom_count = 0;
+  bool band_pending = false;
+  float band_x = 0.0f, band_y = 0.0f;
+  // Words kept for modules that read them later.
+  int gif_mode = 0;
+  int pix_mode = 0;
+  int loop_title = 1;
+  int private_cmap = -1;
+  int rw_colors = -1;
+};
+
+PlotState ps;
+
+bool plotting_off() { return FLAG_getplot(12) == 0 || FLAG_get(FLAG_PLOT_TYPE) == 99; }
+
+// Case-insensitive prefix test.
+bool starts(const std::string& w, const char* key) {
+  return strnicmp(w.c_str(), key, int(strlen(key))) == 0;
+}
+
+bool same(const std::string& w, const char* key) { return stricmp(w.c_str(), key) == 0; }
+
+// The value after a keyword and one separator character; null when the word
+// ends at the keyword or right after the separator.
+const char* value_after(const std::string& w, const char* key) {
+  const size_t n = strlen(key) + 1;
+  if (w.size() <= n) return nullptr;
+  return w.c_str() + n;
+}
+
+int int_after(const std::string& w, const char* key, int missing) {
+  const char* v = value_after(w, key);
+  return v ? atoi(v) : missing;
+}
+
+// The dump words: "gif", "gif=name" and the like.
+void dump_word(const std::string& w, const char* key, int type) {
+  const char* name = w.size() > 3 ? value_after(w, key) : nullptr;
+  PLT_set_dump(type, name);
+}
+
+int call_domain_func(PLT_domain_func f, Domain* d) {
+  if (!f) return -1;
+  GPH_trans(0);
+  const int r = f(d);
+  GPH_trans(2);
+  gupdate_window();
+  return r;
+}
+
+const char* dump_kind(int type) {
+  switch (type) {
+    case PLT_DUMP_GIF: return "GIF";
+    case PLT_DUMP_IMG: return "IMG";
+    case PLT_DUMP_PNG: return "PNG";
+    default: return "xdump";
+  }
+}
+
+}  // namespace
+
+void PLT_reset_state() { ps = PlotState{}; }
+
+int PLT_open(float aspect) {
+  PLT_param_decode();
+  ps.dis_view = ps.view_off;
+  if (plotting_off()) return -1;
+  GPH_setup(&ps.work_id, &ps.wk_type, aspect, &ps.dis_view);
+  ps.open = true;
+  return 0;
+}
+
+int PLT_reset(float aspect) {
+  ps.dis_view = ps.view_off;
+  const int t = PLT_get_label_type();
+  PLT_set_label_type(t < 0 ? -1 : 1);
+  if (plotting_off()) return -1;
+  GPH_reset(&ps.work_id, &ps.wk_type, aspect, &ps.dis_view);
+  return 0;
+}
+
+int PLT_panel(float aspect) {
+  ps.dis_view = ps.view_off;
+  const int t = PLT_get_label_type();
+  PLT_set_label_type(t < 0 ? -1 : 1);
+  if (plotting_off()) return -1;
+  if (aspect == 0.0f) {
+    Glim v;
+    GPH_get_view(2, &v);
+    const float h = v.y_max - v.y_min;
+    if (h > 0.0f) aspect = (v.x_max - v.x_min) / h;
+  }
+  GPH_panel(ps.work_id, ps.wk_type, aspect, &ps.dis_view);
+  return 0;
+}
+
+int PLT_close() {
+  const bool window = ps.open && ps.wk_type == GWS_WIN && ps.dump == PLT_DUMP_NONE;
+  // Only a window that stays up is worth a background process: a file
+  // workstation must be complete when the command returns.
+  if (FLAG_batch() && window && !ps.output_failed) ZOR_back_proc();
+  if (FLAG_get(FLAG_PLOT_TYPE) == 99 || !ps.open) {
+    if (ps.output_failed) PLT_exit(PLT_EXIT_OUTPUT);
+    return -1;
+  }
+  GPH_trans(2);
+  if (ps.dump == PLT_DUMP_NONE) GPH_hold(ps.work_id);
+  gclear_ws(ps.work_id, 1);
+  if (GPH_end(ps.work_id) != 0) ps.output_failed = true;
+  ps.open = false;
+  PLT_init_labels();
+  if (ps.output_failed) {
+    MESS_print(MESS_ERROR, "PLT_close: an output file could not be written\n");
+    ZOR_exit(PLT_EXIT_OUTPUT);
+  }
+  return 0;
+}
+
+void PLT_exit(int status) {
+  if (ps.open) GPH_end(ps.work_id);
+  ps.open = false;
+  ZOR_exit(status);
+}
+
+int PLT_mess(const char* format, ...) {
+  char text[256];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (!ps.open || !gchk_graphics()) return 0;
+  return gmessage(ps.work_id, text);
+}
+
+int PLT_border(int v) {
+  ps.border = v;
+  return 0;
+}
+int PLT_get_border() { return ps.border; }
+int PLT_set_bar(int v) {
+  ps.bar = v;
+  return 0;
+}
+int PLT_bar() {
+  // This program draws no contours, so no contour colour bar ever claims
+  // the room below the plot.
+  return 0;
+}
+int PLT_get_bar() { return ps.bar; }
+int PLT_set_zoom(int v) {
+  ps.zoom = v;
+  return 0;
+}
+int PLT_get_zoom() { return ps.zoom; }
+int PLT_get_work_type() { return ps.wk_type; }
+int PLT_get_full_lab() { return ps.full_lab; }
+
+int PLT_set_view_offset(float v) {
+  ps.view_off = make_lim(0.0f, 0.0f, v, v);
+  ps.view_offset = v;
+  return 0;
+}
+
+int PLT_set_view_offsets(float left, float right, float bottom, float top) {
+  ps.view_off = make_lim(left, right, bottom, top);
+  return 0;
+}
+
+float PLT_get_view_offset() { return ps.view_offset; }
+
+int PLT_get_view_offsets(Glim* v) {
+  if (v) *v = ps.view_off;
+  return 0;
+}
+
+int PLT_get_view(Glim* v) {
+  if (v) *v = ps.dis_view;
+  return 0;
+}
+
+int PLT_set_callback(PLT_callback_func f) {
+  ps.callback = f;
+  return 0;
+}
+int PLT_set_zoom_func(PLT_domain_func f) {
+  ps.zoom_func = f;
+  return 0;
+}
+int PLT_set_resize_func(PLT_domain_func f) {
+  ps.resize_func = f;
+  return 0;
+}
+int PLT_set_refresh_func(int seconds, PLT_domain_func f) {
+  ps.refresh_func = f;
+  ps.refresh_period = f && seconds > 0 ? seconds : 0;
+  return 0;
+}
+PLT_callback_func PLT_get_callback() { return ps.callback; }
+int PLT_get_refresh_period() { return ps.refresh_period; }
+
+int PLT_set_dump(int type, const char* name) {
+  ps.dump = type;
+  if (name && *name) {
+    ps.dump_file = name;
+  } else {
+    ps.dump_file = type == PLT_DUMP_GIF ? "zor.gif" : type == PLT_DUMP_PNG ? "zor.png" : "zor.xwd";
+  }
+  return 0;
+}
+int PLT_get_dump() { return ps.dump; }
+const char* PLT_get_dump_file() { return ps.dump_file.c_str(); }
+
+int PLT_set_output_failed() {
+  ps.output_failed = true;
+  return 0;
+}
+int PLT_output_failed() { return ps.output_failed ? 1 : 0; }
+
+int PLT_dump(int frame) {
+  if (ps.dump == PLT_DUMP_NONE) return -1;
+  Date date;
+  FILE_get_date(&date);
+  FILE_save_name_conv();
+  FILE_set_name(ps.dump_file.c_str());
+  if (FILE_get_num_file() != 0) {
+    char num[16];
+    snprintf(num, sizeof num, "%2.2d", frame < 0 ? 0 : frame);
+    FILE_set_key('i', num);
+  } else {
+    FILE_set_key('i', "win");
+  }
+  const char* title = gget_win_title();
+  FILE_set_key('p', title ? title : "");
+  char name[FILE_NAME_SIZE] = "";
+  FILE_set_date(&date, name);
+  const char* path = RES_get("image_path");
+  const std::string file = FILE_add_path(path ? path : "", name);
+  // The raster writers come with the window system; until then nothing can
+  // be captured.
+  const bool written = false;
+  if (written) {
+    MESS_print(MESS_MESS, "Wrote %s file: %s\n", dump_kind(ps.dump), file.c_str());
+  } else {
+    MESS_print(MESS_WARN, "PLT_dump: Unable to write %s file: %s\n", dump_kind(ps.dump),
+               file.c_str());
+    ps.output_failed = true;
+  }
+  FILE_restore_name_conv();
+  return 0;
+}
+
+int PLT_param_decode() {
+  std::vector<std::string> words;
+  const char* param = RES_get("plot_param");
+  if (param && *param) words = parse_string(param, ',');
+  for (const std::string& w : words) {
+    if (w.empty()) continue;
+    if (same(w, "full")) {
+      PLT_set_view_offset(0.0f);
+    } else if (same(w, "fullab")) {
+      PLT_set_view_offset(0.0f);
+      ps.full_lab = 1;
+    } else if (same(w, "nopage")) {
+      MESS_set_page(0);
+    } else if (same(w, "page")) {
+      MESS_set_page(1);
+    } else if (same(w, "noredraw")) {
+      gset_redraw(0);
+    } else if (same(w, "id")) {
+      CTY_set_id_type(0);
+    } else if (same(w, "wmo")) {
+      CTY_set_id_type(1);
+    } else if (same(w, "cod_wmo")) {
+      CTY_set_id_type(2);
+    } else if (starts(w, "tz")) {
+      if (const char* v = value_after(w, "tz")) DATE_set_TZ(v);
+    } else if (starts(w, "over")) {
+      if (const char* v = value_after(w, "over")) {
+        int base = 0, num = 0;
+        const int n = sscanf(v, "%d:%d", &base, &num);
+        if (n >= 1) PLT_set_overlay_base(base);
+        if (n >= 2) PLT_set_num_overlay(num);
+      }
+    } else if (starts(w, "lalo")) {
+      if (const char* v = value_after(w, "lalo")) {
+        float lat = 0.0f, lon = 0.0f;
+        int dot = 0, extra = 0;
+        const int n = sscanf(v, "%f:%f:%d:%d", &lat, &lon, &dot, &extra);
+        if (n >= 1) MAP_latlon(lat, n >= 2 ? lon : lat, dot, extra);
+      }
+    } else if (starts(w, "plt_grid")) {
+      MAP_set_plot_limit(int_after(w, "plt_grid", 1));
+    } else if (starts(w, "loc_pr")) {
+      if (const char* v = value_after(w, "loc_pr")) DOM_set_loc_prior(atoi(v));
+    } else if (starts(w, "vp_size")) {
+      if (const char* v = value_after(w, "vp_size")) PLT_panel_decode(v);
+    } else if (starts(w, "font")) {
+      if (const char* v = value_after(w, "font")) GPH_set_def_font(v);
+    } else if (same(w, "gif_inter")) {
+      ps.gif_mode = 1;
+    } else if (same(w, "gif_norm")) {
+      ps.gif_mode = 0;
+    } else if (same(w, "gif_trans")) {
+      ps.gif_mode = 2;
+    } else if (same(w, "inv")) {
+      gset_inverse(1);
+    } else if (same(w, "lcmap")) {
+      ps.private_cmap = 1;
+    } else if (same(w, "nolcmap")) {
+      ps.private_cmap = 0;
+    } else if (same(w, "rwclr")) {
+      ps.rw_colors = 1;
+    } else if (same(w, "norwclr")) {
+      ps.rw_colors = 0;
+    } else if (same(w, "nolooptitle")) {
+      ps.loop_title = 0;
+    } else if (same(w, "pscolor")) {
+      gps_set_colorPS(1);
+      gset_inverse(1);
+    } else if (same(w, "psrev")) {
+      gps_set_reverse(1);
+    } else if (same(w, "clear")) {
+      ps.pix_mode = 1;
+    } else if (same(w, "new")) {
+      ps.pix_mode = 2;
+    } else if (same(w, "kill")) {
+      ps.pix_mode = 9;
+    } else if (starts(w, "shadow")) {
+      const int n = int_after(w, "shadow", 0);
+      gset_font_drop(n < 1 ? 4 : n);
+    } else if (starts(w, "min_size")) {
+      const int n = int_after(w, "min_size", 0);
+      FILE_set_min_size(n < 1 ? 0 : n);
+    } else if (starts(w, "gif")) {
+      dump_word(w, "gif", PLT_DUMP_GIF);
+    } else if (starts(w, "png")) {
+      dump_word(w, "png", PLT_DUMP_PNG);
+    } else if (starts(w, "img")) {
+      dump_word(w, "img", PLT_DUMP_IMG);
+    } else if (starts(w, "xwd")) {
+      dump_word(w, "xwd", PLT_DUMP_XWD);
+    }
+  }
+  const char* out = RES_get("out_file");
+  if (out && *out) {
+    for (const std::string& w : parse_string(out, ',')) {
+      if (starts(w, "gif")) {
+        dump_word(w, "gif", PLT_DUMP_GIF);
+      } else if (starts(w, "png")) {
+        dump_word(w, "png", PLT_DUMP_PNG);
+      }
+    }
+  }
+  return 0;
+}
+
+int PLT_panel_decode(const char* text) {
+  float w = 1.0f, h = 1.0f, x = 0.0f, y = 0.0f;
+  const int n = sscanf(text ? text : "", "%fx%f+%f+%f", &w, &h, &x, &y);
+  if (w > 1.0f) {
+    auto clamp = [](float v) { return v < 1.0f ? 1.0f : v > 8.0f ? 8.0f : v; };
+    w = clamp(w);
+    h = clamp(h);
+    x = x / w;
+    y = 1.0f - (1.0f + y) / h;
+    w = 1.0f / w;
+    h = 1.0f / h;
+  }
+  if (n == 4) GPH_set_view_size(w, h, x, y);
+  return n == 4 ? 0 : -1;
+}
+
+int PLT_print_location(const char* event, float x, float y) {
+  float lat = -9999.0f, lon = -9999.0f, i = -9999.0f, j = -9999.0f;
+  MAP_untran(x, y, &lat, &lon);
+  MAP_grid_untran(x, y, &i, &j);
+  MESS_print(0x8, "Lat: %6.2f Lon: %7.2f XY: %6.2f %6.2f Pixel: %6.2f %6.2f\n", double(lat),
+             double(lon), double(x), double(y), double(i), double(j));
+  CTY_data station;
+  if (lat != -9999.0f && CTY_search_loc(lat, lon, &station) == 1) {
+    MESS_print(0x8, "Id: %s Lat: %6.2f Lon: %7.2f \n", station.id, double(station.lat),
+               double(station.lon));
+  }
+  return 0;
+}
+
+int PLT_print_values(const char* event, float x, float y) {
+  if (!event || strcmp(event, "v-Alt") != 0) return -1;
+  return PLT_print_location(event, x, y);
+}
+
+int PLT_plot_zoom(const char* event, float x, float y) {
+  if (!event) return -1;
+  if (strcmp(event, "B1-P-Shft") == 0) {
+    ps.band_x = x;
+    ps.band_y = y;
+    ps.band_pending = true;
+    return 0;
+  }
+  if (strncmp(event, "B1-R", 4) == 0 && ps.band_pending) {
+    ps.band_pending = false;
+    if (x == ps.band_x || y == ps.band_y) return -1;
+    Domain d;
+    MAP_get_domain(&d);
+    const float x0 = std::min(x, ps.band_x), x1 = std::max(x, ps.band_x);
+    const float y0 = std::min(y, ps.band_y), y1 = std::max(y, ps.band_y);
+    const Domain before = d;
+    if (d.proj >= 1 && d.proj <= 9) {
+      float lat, lon;
+      if (MAP_untran((x0 + x1) / 2.0f, (y0 + y1) / 2.0f, &lat, &lon) != 1 || lat == -9999.0f)
+        return -1;
+      d.clat = lat;
+      d.clon = lon;
+      const float sx = d.nx > 1 ? (x1 - x0) / float(d.nx - 1) : x1 - x0;
+      const float sy = d.ny > 1 ? (y1 - y0) / float(d.ny - 1) : y1 - y0;
+      d.dx = d.dy = std::max(sx, sy);
+      DOM_set_base_prior(float(d.ny - 1) * d.dy);
+    } else {
+      float lat0, lon0, lat1, lon1;
+      MAP_untran(x0, y0, &lat0, &lon0);
+      MAP_untran(x1, y1, &lat1, &lon1);
+      d.clat = lat0;
+      d.clon = lon0;
+      d.dx = lat1 - lat0;
+      d.dy = lon1 - lon0;
+    }
+    if (ps.zoom_count == 0) ps.first_domain = before;
+    ++ps.zoom_count;
+    MESS_print(0x200, "New domain: ");
+    DOM_print(0x100, &d);
+    return call_domain_func(ps.zoom_func, &d);
+  }
+  ps.band_pending = false;
+  if (strcmp(event, "u-Alt") == 0) {
+    if (ps.zoom_count == 0) return -1;
+    Domain d = ps.first_domain;
+    MESS_print(0x200, "Original domain: ");
+    if (d.proj >= 1 && d.proj <= 9) DOM_set_base_prior(float(d.ny - 1) * d.dy);
+    DOM_print(0x100, &d);
+    ps.zoom_count = 0;
+    return call_domain_func(ps.zoom_func, &d);
+  }
+  if (strcmp(event, "r-Alt") == 0) {
+    Domain d;
+    MAP_get_domain(&d);
+    return call_domain_func(ps.zoom_func, &d);
+  }
+  return -1;
+}
+
+int PLT_plot_resize(const char* event, float x, float y) {
+  if (!event || strcmp(event, "size") != 0) return -1;
+  Domain d;
+  MAP_get_domain(&d);
+  return call_domain_func(ps.resize_func, &d);
+}
+
+int PLT_plot_refresh() {
+  Domain d;
+  MAP_get_domain(&d);
+  return call_domain_func(ps.refresh_func, &d);
+}
+
+int PLT_get_gif_mode() { return ps.gif_mode; }
+int PLT_get_pix_mode() { return ps.pix_mode; }
+int PLT_get_loop_title() { return ps.loop_title; }
+int PLT_get_private_cmap() { return ps.private_cmap; }
+int PLT_get_rw_colors() { return ps.rw_colors; }
