@@ -28,8 +28,10 @@ constexpr float MIN_SPACING = 0.01f;
 
 struct MapState {
   std::string map_name;
-  float latln = 0.0f;
-  float lonln = 0.0f;
+  // Lines every 10 degrees unless the plot parameters say otherwise
+  // ("lalo=0" turns them off).
+  float latln = 10.0f;
+  float lonln = 10.0f;
   int dot = 0;
   int extra = 0;
   int over = 4;

@@ -13,6 +13,7 @@
 #include "base/cty_tool.h"
 #include "base/files.h"
 #include "base/mess.h"
+#include "base/resrc.h"
 #include "base/string.h"
 #include "gks/gph.h"
 #include "image/colors.h"
@@ -36,12 +37,14 @@ std::string upper(std::string s) {
   return s;
 }
 
-// Positions of the station file by identifier and by WMO number, read once
-// per overlay file.
+// Positions of the station file by identifier and by WMO number, read on
+// first use and kept while the city_file setting stays the same.
 class StationIndex {
  public:
   bool find(const std::string& key, CTY_data* out) {
-    if (!loaded_) load();
+    const char* res = RES_get("city_file");
+    const std::string file = res ? res : "";
+    if (!loaded_ || file != file_) load(file);
     auto it = stations_.find(upper(key));
     if (it == stations_.end()) return false;
     *out = it->second;
@@ -49,8 +52,10 @@ class StationIndex {
   }
 
  private:
-  void load() {
+  void load(const std::string& file) {
     loaded_ = true;
+    file_ = file;
+    stations_.clear();
     int count = 0;
     const int fd = CTY_open_file(nullptr, &count);
     if (fd < 0) {
@@ -66,8 +71,11 @@ class StationIndex {
   }
 
   bool loaded_ = false;
+  std::string file_;
   std::unordered_map<std::string, CTY_data> stations_;
 };
+
+StationIndex station_index;
 
 // Reads "LAT,LON" as a position; false when the token is not one.
 bool read_position(const char* token, float* lat, float* lon) {
@@ -137,7 +145,6 @@ int RAW_plot(const char* path, int labels) {
     MESS_print(MESS_WARN, "RAW_plot: Unable to open station data file: %s\n", path ? path : "");
     return -1;
   }
-  StationIndex index;
   Style st;
   ATTRIB_init(&st.attr);
   ATTRIB_get("color_data", "yellow", &st.attr);
@@ -180,7 +187,7 @@ int RAW_plot(const char* path, int labels) {
     CTY_data station;
     CTY_data_init(&station);
     if (!read_position(token, &station.lat, &station.lon)) {
-      if (!index.find(token, &station)) {
+      if (!station_index.find(token, &station)) {
         MESS_print(MESS_OUT2, "RAW_plot: Unknown station: %s\n", token);
         continue;
       }

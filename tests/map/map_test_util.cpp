@@ -67,6 +67,7 @@ void PlotTest::SetUp() {
   PLT_reset_state();
   PLT_reset_labels();
   MAP_reset_overlays();
+  MAP_latlon(0, 0, 0, 0);  // tests that want latitude/longitude lines ask for them
   CTY_clear_locs();
   MAP_reset();
   decode({});

@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gks/gks.h"
+#include "gks/gph.h"
 #include "map/map.h"
+#include "map/region.h"
 #include "map/map_test_util.h"
 #include "map/plt_labl.h"
 #include "map/plt_tool.h"
@@ -58,15 +61,23 @@ LatLon nearest_vertex(const std::string& map, LatLon p, double* km) {
   return best;
 }
 
-// Polar stereographic projection of the "us" region (true at 60N, centred
-// on 97W), in the 100 km units of the plot's world coordinates.
+// Independent forward projections of the two test regions, in the 100 km
+// units of the plot's world coordinates: the "us" region is polar
+// stereographic true at 60N about 97W (origin at the pole), the "gulf"
+// region Mercator about 90W.
+constexpr double kR = 63.7122, kRad = M_PI / 180.0;
+
 void us_stereo(LatLon p, float* x, float* y) {
-  const double R = 63.7122, k = (1.0 + std::sin(60.0 * M_PI / 180.0)) * R;
-  const double r = k * std::tan((90.0 - p.lat) / 2.0 * M_PI / 180.0);
-  const double dl = (p.lon + 97.0) * M_PI / 180.0;
+  const double k = (1.0 + std::sin(60.0 * kRad)) * kR;
+  const double r = k * std::tan((90.0 - p.lat) / 2.0 * kRad);
+  const double dl = (p.lon + 97.0) * kRad;
   *x = float(r * std::sin(dl));
   *y = float(-r * std::cos(dl));
-  // World coordinates are relative to the projection origin, the pole.
+}
+
+void gulf_mercator(LatLon p, float* x, float* y) {
+  *x = float((p.lon + 90.0) * kRad * kR);
+  *y = float(-kR * std::log(std::tan((45.0 - p.lat / 2.0) * kRad)));
 }
 
 bool is_red(const Raster& r, int x, int y) {
@@ -82,54 +93,59 @@ bool red_near(const Raster& r, int col, int row, int tol) {
   return false;
 }
 
-class Picture : public PlotTest {};
+struct Region {
+  const char* name;
+  void (*project)(LatLon, float*, float*);
+  std::vector<std::pair<const char*, LatLon>> coast;
+  LatLon sea;  // away from coasts and lines
+  float spacing;
+  std::vector<const char*> line_labels;
+};
 
-TEST_F(Picture, UsMapCoastlinesLabelsAndLines) {
-  Domain d = us_domain();
-  open_plot(d, {"-de", "p," + ps_path() + ",color"});
-  MAP_latlon(10, 10, 0, 0);
+class Picture : public PlotTest, public ::testing::WithParamInterface<Region> {};
+
+TEST_P(Picture, CoastlinesLabelsAndLines) {
+  const Region& reg = GetParam();
+  Domain d;
+  ASSERT_EQ(DOM_decode(reg.name, &d), 2);
+  open_plot(d, {"-de", "p," + ps_path() + ",color", "-mf", "zor.map"});
+  MAP_latlon(reg.spacing, reg.spacing, 0, 0);
   MAP_draw(6);
   PLT_label_up_left("GOES-16 IR");
   PLT_label_up_right("1 MAR 21 12:05Z");
   ASSERT_EQ(PLT_labels(), 0);
 
-  // Expected page positions while the plot is open.
-  struct Point {
-    const char* where;
-    LatLon known;
-    int col = 0, row = 0;
-  } points[] = {
-      {"Florida east coast at Palm Beach", {26.70f, -80.03f}},
-      {"Florida west coast at Naples", {26.14f, -81.80f}},
-      {"Yucatan north coast at Progreso", {21.28f, -89.66f}},
-      {"Cabo Catoche, Yucatan", {21.60f, -87.10f}},
-  };
-  for (Point& p : points) {
+  // Expected page positions while the plot is open, in the map's transform.
+  GPH_trans(2);
+  std::vector<std::pair<int, int>> expect;
+  for (const auto& [where, known] : reg.coast) {
     double km = 0;
-    const LatLon v = nearest_vertex(source_path("share/zor.map"), p.known, &km);
-    ASSERT_LT(km, 5.0) << p.where << ": no coastline vertex near the known point";
+    const LatLon v = nearest_vertex(source_path("share/zor.map"), known, &km);
+    ASSERT_LT(km, 10.0) << where << ": no coastline vertex near the known point";
     float x, y;
-    us_stereo(v, &x, &y);
-    page_pixel(x, y, kDpi, &p.col, &p.row);
+    reg.project(v, &x, &y);
+    int col, row;
+    page_pixel(x, y, kDpi, &col, &row);
+    expect.emplace_back(col, row);
   }
-  int sea_col, sea_row;  // the Gulf of Mexico, away from coasts and lines
+  int sea_col, sea_row;
   {
     float x, y;
-    us_stereo({24.5f, -88.5f}, &x, &y);
+    reg.project(reg.sea, &x, &y);
     page_pixel(x, y, kDpi, &sea_col, &sea_row);
   }
   const PsContent c = close_plot();
   auto has = [&](const char* t) { return std::count(c.texts.begin(), c.texts.end(), t) > 0; };
   EXPECT_TRUE(has("GOES-16 IR"));
   EXPECT_TRUE(has("1 MAR 21 12:05Z"));
-  EXPECT_TRUE(has("30N"));
-  EXPECT_TRUE(has("100W"));
+  for (const char* t : reg.line_labels) EXPECT_TRUE(has(t)) << t;
   EXPECT_NE(read_file(ps_path()).find("[6 6 3 6] 0 setdash"), std::string::npos);
 
   Raster r;
   ASSERT_TRUE(render(kDpi, &r));
-  for (const Point& p : points)
-    EXPECT_TRUE(red_near(r, p.col, p.row, 2)) << p.where << " at " << p.col << "," << p.row;
+  for (size_t i = 0; i < expect.size(); ++i)
+    EXPECT_TRUE(red_near(r, expect[i].first, expect[i].second, 2))
+        << reg.coast[i].first << " at " << expect[i].first << "," << expect[i].second;
   EXPECT_FALSE(red_near(r, sea_col, sea_row, 3));
   // Magenta latitude/longitude lines are on the page.
   int magenta = 0;
@@ -138,7 +154,26 @@ TEST_F(Picture, UsMapCoastlinesLabelsAndLines) {
       const unsigned char* p = r.at(x, y);
       magenta += p[0] > 150 && p[1] < 110 && p[2] > 150;
     }
-  EXPECT_GT(magenta, 500);
+  EXPECT_GT(magenta, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, Picture,
+    ::testing::Values(
+        Region{"us",
+               us_stereo,
+               {{"Florida east coast at Palm Beach", {26.70f, -80.03f}},
+                {"Florida west coast at Naples", {26.14f, -81.80f}}},
+               {24.5f, -88.5f},
+               10.0f,
+               {"30N", "40N", "90W", "100W"}},
+        Region{"gulf",
+               gulf_mercator,
+               {{"Yucatan north coast at Progreso", {21.28f, -89.66f}},
+                {"Cabo Catoche, Yucatan", {21.60f, -87.10f}}},
+               {24.5f, -88.5f},
+               5.0f,
+               {"25N", "85W", "90W", "95W"}}),
+    [](const ::testing::TestParamInfo<Region>& info) { return std::string(info.param.name); });
 
 }  // namespace

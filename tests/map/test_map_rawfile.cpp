@@ -23,7 +23,7 @@ TEST_F(RawFile, ValuesAndTextsAtStations) {
              "@decimals 1\n"
              "KDEN 12.34\n"
              "kord -9999\n"
-             "39.0,-95.0 hello there\n"
+             "39,-95 hello there\n"
              "NOSUCH 5\n"
              "91,0 beyond the pole\n"
              "10.0,100.0 off the map\n"
@@ -45,7 +45,7 @@ TEST_F(RawFile, ValuesAndTextsAtStations) {
   ASSERT_EQ(CTY_search_loc(39.9f, -104.6f, &s), 1);
   EXPECT_STREQ(s.id, "KDEN");
   ASSERT_EQ(CTY_search_loc(39.0f, -95.0f, &s), 1);
-  EXPECT_STREQ(s.id, "39.0,-95.0");
+  EXPECT_STREQ(s.id, "39,-95");
 }
 
 TEST_F(RawFile, MissingFileWarnsAndDrawsNothing) {

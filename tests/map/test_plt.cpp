@@ -81,7 +81,7 @@ TEST_F(Plt, WordsWithoutTheirValueReadNothingBeyond) {
     EXPECT_EQ(PLT_param_decode(), 0) << w;
     float lat = -1, lon = -1;
     MAP_get_latlon(&lat, &lon);
-    EXPECT_EQ(lat, 0.0f) << w;
+    EXPECT_EQ(lat, 10.0f) << w;  // the default spacing
   }
   decode({"-pp", "min_size"});
   PLT_param_decode();
