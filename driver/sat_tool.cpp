@@ -12,10 +12,12 @@
 #include "base/string.h"
 #include "base/system.h"
 #include "image/colors.h"
+#include "image/sat_color.h"
 #include "image/sat_image.h"
 #include "map/region.h"
 #include "sat/img_tool.h"
 #include "sat/sat_read.h"
+#include "sat/sat_tran.h"
 
 // The program's resources: keyed ones in the order help prints them, then
 // the positional file names.
@@ -164,8 +166,10 @@ int SAT_plot_param() {
       else if ((v = word_value(w, 5))) p.remap_inc = atoi(v);
     } else if (starts_with(w, "tran_sat")) {
       p.tran_sat = 1;
+      SAT_set_tran_zor_requested(0);
     } else if (starts_with(w, "tran_zor")) {
       p.tran_sat = 0;
+      SAT_set_tran_zor_requested(1);
     } else if (starts_with(w, "no_pixav")) {
       p.pix_ave = 0;
     } else if (starts_with(w, "zoom")) {
@@ -220,6 +224,12 @@ void print_image(const IMG_report* image) {
 
 int SAT_read_file(const char* filename, IMG_report* image) {
   switch (FLAG_get(FLAG_INPUT)) {
+    case 51:
+      if (!SAT_read_area_file(filename, image)) return 0;
+      g.imager_source = 51;
+      g.imager_type = 0;
+      SAT_set_imager(51, 0);
+      return 1;
     case 50:
       SAT_param().tran_sat = 0;
       MESS_print(MESS_MESS, "Reading image file: %s\n", filename);
@@ -227,6 +237,7 @@ int SAT_read_file(const char* filename, IMG_report* image) {
       if (image->date.year != -9999) DATE_make_label(&image->date, image->datim);
       g.imager_source = 50;
       g.imager_type = image->type;
+      SAT_set_imager(50, image->type);
       image->byte_order = 1;
       print_image(image);
       return 1;
@@ -239,6 +250,7 @@ int SAT_read_file(const char* filename, IMG_report* image) {
 int SAT_plot_frame() {
   IMG_report* image = &g.image;
   Domain& dom = g.tmp_domain;
+  SAT_color_setup();
   if (dom.proj >= 1 && dom.proj <= 9) {
     SAT_domain_image(&dom);
     SAT_remap_image(image, &dom);
@@ -264,6 +276,7 @@ int SAT_plot_frame() {
   FILE_restore_name_conv();
 
   SAT_image_setup(image, &g.plot_domain);
+  SAT_color_image(image);
   IMG_free(image);
   return 0;
 }

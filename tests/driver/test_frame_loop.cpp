@@ -93,3 +93,124 @@ TEST(FrameLoop, UnwritableOutputIsAFailureInBatchMode) {
 }
 
 }  // namespace
+
+#include <algorithm>
+
+#include "image/sat_image.h"
+#include "map/maptran.h"
+#include "sat/sat_read.h"
+#include "sat/sat_tran.h"
+
+namespace {
+
+// Value range of the input pixels within `radius` of (line, elem).
+std::pair<int, int> neighbourhood(const IMG_report& in, float line, float elem, int radius) {
+  int lo = 255, hi = 0;
+  for (int dl = -radius; dl <= radius + 1; ++dl)
+    for (int de = -radius; de <= radius + 1; ++de) {
+      int l = std::clamp(int(line) + dl, 0, in.height - 1), e = std::clamp(int(elem) + de, 0, in.width - 1);
+      int v = in.data[size_t(l) * size_t(in.bytes_line) + size_t(e)];
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  return {lo, hi};
+}
+
+TEST(FrameLoop, AreaSampleRemappedOntoLatlonFollowsNavigation) {
+  TempDir dir;
+  std::string area = test_data("cmx3g8_wv_1998.260_0745_mcidas.ara");
+  RunOptions opt;
+  opt.cwd = dir.path();
+  RunResult r = run_sat({"-ba", "-pl", "none", "-ge", "401x201", "-pd", "ll,25,-80,401,201,0.05,0.05", "-of",
+                         "imgz:out_%y%m%d%h", "-pf", "over", area},
+                        opt);
+  ASSERT_EQ(r.status, 0) << r.err;
+  IMG_report out;
+  IMG_init(&out);
+  ASSERT_EQ(IMG_read_zor(dir.file("out_98091707").c_str(), &out, 0), 1);
+  ASSERT_EQ(out.width, 401);
+  ASSERT_EQ(out.height, 201);
+  EXPECT_EQ(out.domain.proj, 2);
+  EXPECT_FLOAT_EQ(out.domain.clat, 25.0f);
+  EXPECT_FLOAT_EQ(out.domain.clon, -80.0f);
+  EXPECT_FLOAT_EQ(out.domain.dx, 0.05f);
+
+  // The input with its navigation, read in this process.
+  IMG_report in;
+  IMG_init(&in);
+  ASSERT_EQ(SAT_read_area_file(area.c_str(), &in), 1);
+  ASSERT_EQ(MAP_domain(&out.domain), 0);
+  MAP_limits lim;
+  MAP_get_limits(&lim);
+  int checked = 0;
+  for (int row = 0; row < 201; row += 10) {
+    for (int col = 0; col < 401; col += 10) {
+      float lat, lon, l, e, line, elem;
+      ASSERT_TRUE(MAP_untran(lim.x_min + col * out.domain.dx, lim.y_max - row * out.domain.dy, &lat, &lon));
+      int v = out.data[size_t(row) * 401 + size_t(col)];
+      if (AREA_tran(2, &lat, &lon, &l, &e) < 0 || AREA_line_elem(2, l, e, &line, &elem) < 0 || line < 0 ||
+          elem < 0 || line > in.height - 1 || elem > in.width - 1) {
+        EXPECT_EQ(v, 0) << col << "," << row;
+        continue;
+      }
+      auto [lo, hi] = neighbourhood(in, line, elem, 1);
+      EXPECT_GE(v, lo) << col << "," << row;
+      EXPECT_LE(v, hi) << col << "," << row;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 500);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameLoop, InterpolatedNavigationStaysWithinAPixelOfExact) {
+  std::string area = test_data("cmx3g8_wv_1998.260_0745_mcidas.ara");
+  IMG_report in;
+  IMG_init(&in);
+  ASSERT_EQ(SAT_read_area_file(area.c_str(), &in), 1);
+  ASSERT_EQ(SAT_get_tran_sat(), 1);
+  // A global grid: most points lie beyond the limb or off the image, and the
+  // corners are off the earth.
+  Domain dom;
+  for (const char* text : {"ll,0,-75,720,400,0.25,0.25", "ps,20,-80,300,300,0.05,0.05"}) {
+    ASSERT_EQ(DOM_decode(text, &dom), 1);
+    IMG_report coarse, fine;
+    IMG_copy(&coarse, &in);
+    IMG_copy(&fine, &in);
+    SAT_param() = SAT_settings{};
+    ASSERT_EQ(SAT_remap_image(&coarse, &dom), 1);
+    SAT_param().remap_inc = 1;
+    ASSERT_EQ(SAT_remap_image(&fine, &dom), 1);
+    SAT_param() = SAT_settings{};
+    ASSERT_EQ(MAP_domain(&dom), 0);
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    int nonzero = 0;
+    for (int row = 0; row < dom.ny; ++row) {
+      for (int col = 0; col < dom.nx; ++col) {
+        int v = coarse.data[size_t(row) * size_t(dom.nx) + size_t(col)];
+        float lat, lon, l, e, line, elem;
+        bool on = MAP_untran(lim.x_min + col * dom.dx, lim.y_max - row * dom.dy, &lat, &lon) &&
+                  AREA_tran(2, &lat, &lon, &l, &e) >= 0 && AREA_line_elem(2, l, e, &line, &elem) >= 0 &&
+                  line >= 0 && elem >= 0 && line <= in.height - 1 && elem <= in.width - 1;
+        if (!on) {
+          ASSERT_EQ(fine.data[size_t(row) * size_t(dom.nx) + size_t(col)], 0) << text << " " << col << "," << row;
+          continue;
+        }
+        auto [lo, hi] = neighbourhood(in, line, elem, 1);
+        if (v != 0) {
+          ++nonzero;
+          // Truncating a float average of equal weights may land one below.
+          ASSERT_GE(v, lo - 1) << text << " " << col << "," << row;
+          ASSERT_LE(v, hi) << text << " " << col << "," << row;
+        }
+      }
+    }
+    EXPECT_GT(nonzero, 1000) << text;
+  }
+}
+
+}  // namespace
