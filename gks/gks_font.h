@@ -32,8 +32,8 @@ struct GfontEntry {
 // One loaded stroke font.
 struct StrokeFont {
   std::vector<uint8_t> db;  // stroke data, ends with 255
-  int index[256];           // start of each glyph in db, -1 none
-  int size[256];            // advance width of each glyph in font units
+  int index[256] = {};      // start of each glyph in db, -1 none
+  int size[256] = {};       // advance width of each glyph in font units
 };
 
 // Builds the font list from a specification: "fi:" and a list file, a
