@@ -23,6 +23,7 @@
 #include "map/maptran.h"
 #include "map/plt_labl.h"
 #include "map/rawfile.h"
+#include "sat/img_tool.h"
 
 namespace {
 
@@ -293,9 +294,9 @@ int PLT_dump(int frame) {
   FILE_set_date(&date, name);
   const char* path = RES_get("image_path");
   const std::string file = FILE_add_path(path ? path : "", name);
-  // The raster writers come with the window system; until then nothing can
-  // be captured.
-  const bool written = false;
+  // The GIF, PNG and X window dump writers come with the window system;
+  // until then only the native image capture is tried (and reports itself).
+  const bool written = ps.dump == PLT_DUMP_IMG && IMG_dump(file.c_str()) == 1;
   if (written) {
     MESS_print(MESS_MESS, "Wrote %s file: %s\n", dump_kind(ps.dump), file.c_str());
   } else {
