@@ -3,6 +3,8 @@
 // they must, in portrait and landscape, grey and colour.
 #include <gtest/gtest.h>
 
+#include "image/colors.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -64,6 +66,7 @@ class PsRender : public ::testing::TestWithParam<Orientation> {
     MESS_reset();
     MESS_set_str("warn");  // keep the test output quiet
     GPH_reset_state();
+    CLR_reset();  // colour images here assume no colour table is loaded
   }
   void TearDown() override {
     if (gchk_graphics()) GPH_end(1);

@@ -1,0 +1,179 @@
+// Speed of remapping: the GVAR sample, and a synthetic 5424 x 5424 full-disk
+// GVAR image (the sample's navigation with a full-disk directory), onto a
+// 1280 x 1024 polar stereographic domain, next to gdalwarp (bilinear) doing
+// the same reprojection of an equivalent GeoTIFF in the same run.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/mess.h"
+#include "image/sat_image.h"
+#include "map/maptran.h"
+#include "map/region.h"
+#include "sat/img_tool.h"
+#include "sat/sat_read.h"
+#include "sat/sat_tran.h"
+
+namespace {
+
+const std::string kSample = std::string(SAT_TEST_DATA) + "/cmx3g8_wv_1998.260_0745_mcidas.ara";
+const char* kTarget = "ps:60:-80,35,-80,1280,1024,0.06,0.06";
+constexpr int kDisk = 5424;
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<uint8_t> slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+void put_word(std::vector<uint8_t>& b, int word, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[size_t(word) * 4 + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+}
+
+// Seconds for one remap of `in` onto the target domain (best of `runs`).
+double time_remap(const IMG_report& in, int runs) {
+  double best = 1e30;
+  for (int r = 0; r < runs; ++r) {
+    IMG_report img;
+    IMG_copy(&img, &in);
+    Domain dom;
+    DOM_decode(kTarget, &dom);
+    double t0 = now();
+    SAT_remap_image(&img, &dom);
+    best = std::min(best, now() - t0);
+  }
+  return best;
+}
+
+int run(const std::vector<std::string>& args) {
+  fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    freopen("/dev/null", "w", stdout);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace
+
+int main() {
+  MESS_set(0, MESS_WARN);
+  IMG_report sample;
+  IMG_init(&sample);
+  if (SAT_read_area_file(kSample.c_str(), &sample) != 1) {
+    fprintf(stderr, "bench_remap: cannot read the sample\n");
+    return 1;
+  }
+  double t_sample = time_remap(sample, 5);
+  printf("remap sample %dx%d -> 1280x1024 polar stereographic: %.1f ms\n", sample.width, sample.height,
+         t_sample * 1e3);
+
+  // Full disk: the sample's directory and GVAR block with the full disk's
+  // lines and elements found by navigating the limb.
+  std::vector<uint8_t> file = slurp(kSample);
+  float lat = 0, lon = -75, l0, e0, l1, e1;
+  float ln, el;
+  lat = 0;
+  lon = -75 - 80;
+  AREA_tran(2, &lat, &lon, &ln, &e0);
+  lat = 0;
+  lon = -75 + 80;
+  AREA_tran(2, &lat, &lon, &ln, &e1);
+  lat = 80;
+  lon = -75;
+  AREA_tran(2, &lat, &lon, &l0, &el);
+  lat = -80;
+  lon = -75;
+  AREA_tran(2, &lat, &lon, &l1, &el);
+  float lres = std::max(1.0f, (l1 - l0) / kDisk), eres = std::max(1.0f, (e1 - e0) / kDisk);
+  std::vector<uint8_t> disk(file.begin(), file.begin() + 2816);
+  put_word(disk, 5, uint32_t(l0));
+  put_word(disk, 6, uint32_t(e0));
+  put_word(disk, 8, kDisk);
+  put_word(disk, 9, kDisk);
+  put_word(disk, 10, 1);
+  put_word(disk, 11, uint32_t(lres + 0.5f));
+  put_word(disk, 12, uint32_t(eres + 0.5f));
+  put_word(disk, 14, 0);
+  put_word(disk, 48, 0);
+  disk.resize(2816 + size_t(kDisk) * kDisk);
+  for (int r = 0; r < kDisk; ++r)
+    for (int c = 0; c < kDisk; ++c) disk[2816 + size_t(r) * kDisk + size_t(c)] = uint8_t((r / 16 + c / 16) * 7);
+  char tmpl[] = "/tmp/bench_remapXXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::string dir = tmpl;
+  std::string area = dir + "/disk.area";
+  {
+    std::ofstream f(area, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(disk.data()), std::streamsize(disk.size()));
+  }
+  IMG_report full;
+  IMG_init(&full);
+  if (SAT_read_area_file(area.c_str(), &full) != 1) {
+    fprintf(stderr, "bench_remap: cannot read the synthetic full disk\n");
+    return 1;
+  }
+  double t_disk = time_remap(full, 3);
+  printf("remap full disk %dx%d -> 1280x1024 polar stereographic: %.1f ms\n", full.width, full.height,
+         t_disk * 1e3);
+
+  // gdalwarp on the same full disk as a geostationary GeoTIFF.
+  std::string raw = dir + "/disk.raw", vrt = dir + "/disk.vrt", tif = dir + "/disk.tif", out = dir + "/out.tif";
+  {
+    std::ofstream f(raw, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(disk.data()) + 2816, std::streamsize(size_t(kDisk) * kDisk));
+    std::ofstream v(vrt);
+    const double px = 2004.017, half = px * kDisk / 2;
+    v << "<VRTDataset rasterXSize=\"" << kDisk << "\" rasterYSize=\"" << kDisk << "\">\n"
+      << "<SRS>+proj=geos +h=35786023 +lon_0=-75 +sweep=x +R=6371220 +units=m</SRS>\n"
+      << "<GeoTransform>" << -half << "," << px << ",0," << half << ",0," << -px << "</GeoTransform>\n"
+      << "<VRTRasterBand dataType=\"Byte\" band=\"1\" subClass=\"VRTRawRasterBand\">\n"
+      << "<SourceFilename relativetoVRT=\"1\">disk.raw</SourceFilename>\n"
+      << "<ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset><LineOffset>" << kDisk
+      << "</LineOffset></VRTRasterBand></VRTDataset>\n";
+  }
+  Domain dom;
+  DOM_decode(kTarget, &dom);
+  MAP_domain(&dom);
+  MAP_limits lim;
+  MAP_get_limits(&lim);
+  if (run({"gdal_translate", "-q", vrt, tif}) != 0) {
+    printf("gdalwarp: not available (install gdal-bin)\n");
+  } else {
+    double best = 1e30;
+    for (int r = 0; r < 3; ++r) {
+      double t0 = now();
+      int st = run({"gdalwarp", "-q", "-overwrite", "-r", "bilinear", "-t_srs",
+                    "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=-80 +R=6371220 +units=m", "-te",
+                    std::to_string(lim.x_min * 1e5), std::to_string(lim.y_min * 1e5),
+                    std::to_string(lim.x_max * 1e5), std::to_string(lim.y_max * 1e5), "-ts", "1280", "1024",
+                    tif, out});
+      if (st != 0) break;
+      best = std::min(best, now() - t0);
+    }
+    if (best < 1e29)
+      printf("gdalwarp bilinear full disk -> 1280x1024: %.1f ms (ours is %.1fx faster)\n", best * 1e3,
+             best / t_disk);
+  }
+  for (const std::string& f : {area, raw, vrt, tif, out}) unlink(f.c_str());
+  rmdir(dir.c_str());
+  return 0;
+}
