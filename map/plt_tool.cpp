@@ -132,7 +132,7 @@ int PLT_open(float aspect) {
 int PLT_reset(float aspect) {
   ps.dis_view = ps.view_off;
   const int t = PLT_get_label_type();
-  PLT_set_label_type(t < 0 ? -1 : 1);
+  PLT_set_label_type(t < 0 ? -1 : t > 0 ? 1 : 0);
   if (plotting_off()) return -1;
   GPH_reset(&ps.work_id, &ps.wk_type, aspect, &ps.dis_view);
   return 0;
@@ -141,7 +141,7 @@ int PLT_reset(float aspect) {
 int PLT_panel(float aspect) {
   ps.dis_view = ps.view_off;
   const int t = PLT_get_label_type();
-  PLT_set_label_type(t < 0 ? -1 : 1);
+  PLT_set_label_type(t < 0 ? -1 : t > 0 ? 1 : 0);
   if (plotting_off()) return -1;
   if (aspect == 0.0f) {
     Glim v;

@@ -156,6 +156,21 @@ TEST_F(MapTest, AttributesOfEntriesAndColourNone) {
   EXPECT_NE(ps.find("3.0 dot lw"), std::string::npos);
 }
 
+TEST_F(MapTest, ImageAndMetafileEntries) {
+  write_file(dir.file("over.img"), "not drawn on print workstations");
+  Domain d = latlon_domain(40, -100, 81, 41, 1.0f);
+  open_plot(d, {"-ip", dir.path()});
+  testing::internal::CaptureStderr();
+  // The colour name is read into a bounded field, however long it is.
+  EXPECT_EQ(MAP_process(("im:over.img:" + std::string(300, 'c') + ":5:6").c_str()), -1);
+  EXPECT_EQ(MAP_process("if:over.img::5:6"), -1);
+  EXPECT_EQ(MAP_process("im:missing.img:black"), -1);
+  EXPECT_EQ(MAP_process("mf:some.meta"), -1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("MAP_process: Image file not found: " + dir.file("missing.img")), std::string::npos) << err;
+  EXPECT_TRUE(close_plot().lines.empty());
+}
+
 TEST_F(MapTest, SeamSplitsWithoutALineAcrossTheMap) {
   // A coastline crossing the date line on a whole-world latlon map.
   write_file(dir.file("dl.map"), binary_map({{{10, 176}, {10, 179}, {11, -179}, {12, -176}}}));
