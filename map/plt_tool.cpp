@@ -53,7 +53,7 @@ struct PlotState {
   PLT_callback_func callback = nullptr;
   PLT_domain_func zoom_func = nullptr;
   PLT_domain_func resize_func = nullptr;
-  PLT_domain_func refresh_func = nullptr;
+  PLT_refresh_func refresh_func = nullptr;
   int refresh_period = 0;
   // Zoom memory.
   Domain first_domain;
@@ -249,7 +249,7 @@ int PLT_set_resize_func(PLT_domain_func f) {
   ps.resize_func = f;
   return 0;
 }
-int PLT_set_refresh_func(int seconds, PLT_domain_func f) {
+int PLT_set_refresh_func(int seconds, PLT_refresh_func f) {
   ps.refresh_func = f;
   ps.refresh_period = f && seconds > 0 ? seconds : 0;
   return 0;
@@ -515,9 +515,12 @@ int PLT_plot_resize(const char* event, float x, float y) {
 }
 
 int PLT_plot_refresh() {
-  Domain d;
-  MAP_get_domain(&d);
-  return call_domain_func(ps.refresh_func, &d);
+  if (!ps.refresh_func) return -1;
+  GPH_trans(0);
+  const int r = ps.refresh_func();
+  GPH_trans(2);
+  gupdate_window();
+  return r;
 }
 
 int PLT_get_gif_mode() { return ps.gif_mode; }

@@ -24,6 +24,8 @@ constexpr int PLT_EXIT_OUTPUT = 3;
 
 using PLT_callback_func = int (*)(int type, char* str, float x, float y);
 using PLT_domain_func = int (*)(Domain* domain);
+// The refresh function takes nothing: it finds the newest file itself.
+using PLT_refresh_func = int (*)();
 
 int PLT_open(float aspect);
 int PLT_reset(float aspect);
@@ -53,7 +55,7 @@ int PLT_get_view(Glim* v);
 int PLT_set_callback(PLT_callback_func f);
 int PLT_set_zoom_func(PLT_domain_func f);
 int PLT_set_resize_func(PLT_domain_func f);
-int PLT_set_refresh_func(int seconds, PLT_domain_func f);
+int PLT_set_refresh_func(int seconds, PLT_refresh_func f);
 // What the window layer calls: the program's mouse/key callback and the
 // refresh period in seconds (0 = no refresh timer).
 PLT_callback_func PLT_get_callback();

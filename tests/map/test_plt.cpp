@@ -193,17 +193,26 @@ TEST_F(Plt, RubberBandZoomAndBack) {
   PLT_close();
 }
 
+int refreshes = 0;
+int record_refresh() {
+  ++refreshes;
+  return 0;
+}
+
 TEST_F(Plt, ResizeAndRefreshCallTheirFunctions) {
   zoomed.clear();
   Domain d = us_domain();
   MAP_domain(&d);
   PLT_set_resize_func(record_zoom);
-  PLT_set_refresh_func(60, record_zoom);
+  refreshes = 0;
+  EXPECT_EQ(PLT_plot_refresh(), -1);
+  PLT_set_refresh_func(60, record_refresh);
   EXPECT_EQ(PLT_get_refresh_period(), 60);
   EXPECT_EQ(PLT_plot_resize("B1-P", 0, 0), -1);
   PLT_plot_resize("size", 0, 0);
   PLT_plot_refresh();
-  ASSERT_EQ(zoomed.size(), 2u);
+  EXPECT_EQ(refreshes, 1);
+  ASSERT_EQ(zoomed.size(), 1u);
   EXPECT_EQ(DOM_comp(&zoomed[0], &d), 1);
 }
 
