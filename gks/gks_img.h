@@ -13,3 +13,6 @@ int goverlay_image(IMG_report* img, const char* background, int x, int y);
 // Reads an image file and overlays it.
 int goverlay_image_file(const char* name, const char* background, int x, int y);
 int gread_image_file(const char* name, IMG_report* img);
+// Reads the picture of the window back into `img` (reset first) for the
+// image file writers; 1 on success, 0 when there is no window to read.
+int gget_image(IMG_report* img);

@@ -19,6 +19,9 @@
 #include "base/date.h"
 #include "base/mess.h"
 #include "base/string.h"
+#include "imgfile/gif.h"
+#include "imgfile/png.h"
+#include "imgfile/xdump.h"
 
 namespace {
 
@@ -234,6 +237,9 @@ void inflate_pieces(FILE* f, uint8_t* out, size_t expected) {
   }
 }
 
+// Depth of the open window, 0 when there is none.
+int window_depth() { return 0; }
+
 bool writable_projection(int proj) {
   return proj == DOM_MISSING || proj == DOM_PSTEREO || proj == DOM_LATLON || proj == DOM_MERC ||
          proj == DOM_LAMB || proj == DOM_SAT;
@@ -384,17 +390,19 @@ int IMG_read(const char* name, IMG_report* image, int mode) {
   }
   f.reset();
   IMG_init(image);
+  // The depth of the window bounds what an X window dump may hold; with no
+  // window any depth is taken.
+  image->depth = window_depth();
+  if (image->depth == 0) image->depth = 32;
   int result = 0;
-  const char* kind = nullptr;
   if (n >= 3 && memcmp(b, "GIF", 3) == 0)
-    kind = "GIF";
+    result = GIF_read(name, image, mode);
   else if (n >= 4 && memcmp(b + 1, "PNG", 3) == 0)
-    kind = "PNG";
+    result = PNG_read(name, image, mode);
   else if (n >= 3 && memcmp(b, "ZOR", 3) == 0)
     result = IMG_read_zor(name, image, mode);
   else
-    kind = "X window dump";
-  if (kind) MESS_print(MESS_ERROR, "IMG_read: %s files are not yet readable: %s\n", kind, name);
+    result = XWD_read(name, image, mode);
   if (result == 0) IMG_free(image);
   return result;
 }

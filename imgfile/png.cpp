@@ -1,0 +1,320 @@
+// PNG writer and reader. libpng reports errors by a long jump: the functions
+// that set the jump point hold only plain values, and every owned resource
+// lives in the callers, so nothing is skipped by the jump.
+#include "imgfile/png.h"
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/mess.h"
+#include "base/string.h"
+#include "gks/gks.h"
+#include "gks/gks_img.h"
+#include "imgfile/raster.h"
+#include "sat/img_tool.h"
+
+namespace {
+
+// Largest picture the reader accepts, in bytes of pixel data.
+constexpr int64_t kMaxBytes = int64_t(1) << 30;
+constexpr uint32_t kMaxSide = 1u << 20;
+
+struct FileCloser {
+  void operator()(FILE* f) const {
+    if (f) fclose(f);
+  }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// The message of the libpng error that ended a call.
+struct PngContext {
+  const char* who;
+};
+
+void on_error(png_structp png, png_const_charp msg) {
+  const auto* ctx = static_cast<const PngContext*>(png_get_error_ptr(png));
+  MESS_print(MESS_WARN, "%s: %s\n", ctx ? ctx->who : "PNG", msg);
+  png_longjmp(png, 1);
+}
+
+void on_warning(png_structp png, png_const_charp msg) {
+  const auto* ctx = static_cast<const PngContext*>(png_get_error_ptr(png));
+  MESS_print(MESS_DEBUG, "%s: %s\n", ctx ? ctx->who : "PNG", msg);
+}
+
+class PngWriter {
+ public:
+  explicit PngWriter(PngContext* ctx) {
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, ctx, on_error, on_warning);
+    if (png_) info_ = png_create_info_struct(png_);
+  }
+  ~PngWriter() {
+    if (png_) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
+  }
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+  bool ok() const { return png_ && info_; }
+  png_structp png() const { return png_; }
+  png_infop info() const { return info_; }
+
+ private:
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+};
+
+class PngReader {
+ public:
+  explicit PngReader(PngContext* ctx) {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, ctx, on_error, on_warning);
+    if (png_) info_ = png_create_info_struct(png_);
+  }
+  ~PngReader() {
+    if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+  }
+  PngReader(const PngReader&) = delete;
+  PngReader& operator=(const PngReader&) = delete;
+  bool ok() const { return png_ && info_; }
+  png_structp png() const { return png_; }
+  png_infop info() const { return info_; }
+
+ private:
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+};
+
+// Everything the write needs, prepared before the jump point.
+struct WriteJob {
+  FILE* file;
+  png_uint_32 width, height;
+  png_color* palette;  // 256 entries
+  png_text* text;      // 3 entries
+  png_bytep* rows;
+};
+
+bool write_png(png_structp png, png_infop info, const WriteJob* job) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, job->file);
+  png_set_IHDR(png, info, job->width, job->height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, job->palette, 256);
+  png_set_text(png, info, job->text, 3);
+  png_write_info(png, info);
+  png_write_image(png, job->rows);
+  png_write_end(png, info);
+  return true;
+}
+
+// Header facts of a file being read.
+struct ReadHeader {
+  png_uint_32 width, height;
+  int bit_depth, color_type, interlace;
+  size_t rowbytes;
+};
+
+bool read_header(png_structp png, png_infop info, FILE* f, ReadHeader* h) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
+  png_set_sig_bytes(png, 8);
+  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_read_info(png, info);
+  png_get_IHDR(png, info, &h->width, &h->height, &h->bit_depth, &h->color_type, &h->interlace,
+               nullptr, nullptr);
+  // Grey with alpha reads as grey; 16-bit colour as 8-bit colour.
+  if (h->color_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_strip_alpha(png);
+  if ((h->color_type & PNG_COLOR_MASK_COLOR) && !(h->color_type & PNG_COLOR_MASK_PALETTE) &&
+      h->bit_depth == 16)
+    png_set_strip_16(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  h->bit_depth = png_get_bit_depth(png, info);
+  h->color_type = png_get_color_type(png, info);
+  h->rowbytes = png_get_rowbytes(png, info);
+  return true;
+}
+
+bool read_palette(png_structp png, png_infop info, png_colorp* pal, int* n) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  *n = 0;
+  *pal = nullptr;
+  png_get_PLTE(png, info, pal, n);
+  return true;
+}
+
+bool read_rows(png_structp png, png_infop info, png_bytep* rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  return true;
+}
+
+std::string creation_time() {
+  const time_t now = time(nullptr);
+  struct tm tm {};
+  gmtime_r(&now, &tm);
+  char buf[64];
+  strftime(buf, sizeof buf, "%d %b %Y %H:%M:%S GMT", &tm);
+  return buf;
+}
+
+}  // namespace
+
+int PNG_dump(const char* name) {
+  IMG_report img;
+  if (!gget_image(&img)) return 0;
+  const int ok = PNG_write(name, &img);
+  IMG_free(&img);
+  return ok;
+}
+
+int PNG_write(const char* name, const IMG_report* img) {
+  std::vector<uint8_t> index;
+  RasterPalette palette;
+  if (!RASTER_index(img, "PNG_write", index, palette)) return 0;
+
+  File f(name && *name ? fopen(name, "wb") : nullptr);
+  if (!f) {
+    MESS_print(MESS_WARN, "Unable to open PNG file\n");
+    return 0;
+  }
+  std::vector<png_color> pal(256, png_color{0, 0, 0});
+  for (int i = 0; i < palette.size(); ++i) {
+    const size_t k = static_cast<size_t>(i);
+    pal[k].red = palette.rgb[3 * k];
+    pal[k].green = palette.rgb[3 * k + 1];
+    pal[k].blue = palette.rgb[3 * k + 2];
+  }
+  const char* title_src = gget_win_title();
+  std::string title = title_src ? title_src : "";
+  std::string software = "ZOR - Skyloom v5.0";
+  std::string when = creation_time();
+  std::string keys[3] = {"Title", "Software", "Creation Time"};
+  std::string* values[3] = {&title, &software, &when};
+  png_text text[3];
+  std::memset(text, 0, sizeof text);
+  for (int i = 0; i < 3; ++i) {
+    text[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    text[i].key = keys[i].data();
+    text[i].text = values[i]->data();
+    text[i].text_length = values[i]->size();
+  }
+  std::vector<png_bytep> rows(static_cast<size_t>(img->height));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = index.data() + y * static_cast<size_t>(img->width);
+
+  PngContext ctx{"PNG_write"};
+  PngWriter w(&ctx);
+  if (!w.ok()) {
+    MESS_print(MESS_WARN, "PNG_write: Unable to set up the PNG library\n");
+    return 0;
+  }
+  const WriteJob job{f.get(), static_cast<png_uint_32>(img->width),
+                     static_cast<png_uint_32>(img->height), pal.data(), text, rows.data()};
+  bool ok = write_png(w.png(), w.info(), &job);
+  ok = (fclose(f.release()) == 0) && ok;
+  if (!ok) {
+    MESS_print(MESS_WARN, "PNG_write: Unable to write PNG file\n");
+    return 0;
+  }
+  return 1;
+}
+
+int PNG_read(const char* name, IMG_report* img, int type) {
+  File f(name && *name ? fopen(name, "rb") : nullptr);
+  if (!f) {
+    MESS_print(MESS_WARN, "PNG_read: Unable to open file\n");
+    return 0;
+  }
+  uint8_t sig[8] = {};
+  if (fread(sig, 1, 8, f.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+    MESS_print(MESS_WARN, "PNG_read: Not a PNG file\n");
+    return 0;
+  }
+  PngContext ctx{"PNG_read"};
+  PngReader r(&ctx);
+  if (!r.ok()) {
+    MESS_print(MESS_WARN, "PNG_read: Unable to set up the PNG library\n");
+    return 0;
+  }
+  ReadHeader h{};
+  if (!read_header(r.png(), r.info(), f.get(), &h)) return 0;
+
+  IMG_init(img);
+  str_copy(img->info, "PNG", sizeof img->info);
+  img->width = static_cast<int>(h.width);
+  img->height = static_cast<int>(h.height);
+  img->bytes_line = static_cast<int>(h.rowbytes);
+  img->byte_order = 1;
+  const bool rgba = h.color_type == PNG_COLOR_TYPE_RGB_ALPHA;
+  if (h.color_type == PNG_COLOR_TYPE_GRAY || h.color_type == PNG_COLOR_TYPE_PALETTE) {
+    img->depth = img->bits_pixel = h.bit_depth;
+  } else {
+    img->depth = 3 * h.bit_depth;
+    img->bits_pixel = static_cast<int>(8 * h.rowbytes / h.width);
+  }
+  if (type == 1) return 1;
+
+  const int64_t size = int64_t(h.height) * int64_t(h.rowbytes);
+  if (size > kMaxBytes) {
+    MESS_print(MESS_WARN, "PNG_read: Image too large: %dx%d\n", img->width, img->height);
+    IMG_free(img);
+    return 0;
+  }
+  if (h.color_type == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp pal = nullptr;
+    int n = 0;
+    if (!read_palette(r.png(), r.info(), &pal, &n)) {
+      IMG_free(img);
+      return 0;
+    }
+    img->color_type = 1;
+    img->red = img->grn = img->blu = 0;
+    img->colors.assign(static_cast<size_t>(n), IMG_color{});
+    for (int i = 0; i < n; ++i) {
+      IMG_color& c = img->colors[static_cast<size_t>(i)];
+      c.r = pal[i].red / 255.0f;
+      c.g = pal[i].green / 255.0f;
+      c.b = pal[i].blue / 255.0f;
+    }
+    img->num_colors = n;
+  } else if (h.color_type & PNG_COLOR_MASK_COLOR) {
+    img->color_type = 0;
+    img->red = 0xFF0000;
+    img->grn = 0xFF00;
+    img->blu = 0xFF;
+  } else {
+    img->color_type = 0;
+    img->red = img->grn = img->blu = 0;
+  }
+  try {
+    img->data.assign(static_cast<size_t>(size), 0);
+  } catch (const std::bad_alloc&) {
+    MESS_print(MESS_WARN, "Unable to allocate data buffer.\n");
+    IMG_free(img);
+    return 0;
+  }
+  std::vector<png_bytep> rows(h.height);
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = img->data.data() + y * h.rowbytes;
+  if (!read_rows(r.png(), r.info(), rows.data())) {
+    IMG_free(img);
+    return 0;
+  }
+  if (rgba && h.bit_depth == 8) {
+    // R, G, B, A becomes R, R, G, B: the masks pick red, green and blue out
+    // of the big-endian 32-bit value.
+    for (png_bytep row : rows)
+      for (png_uint_32 x = 0; x < h.width; ++x) {
+        uint8_t* p = row + 4 * x;
+        p[3] = p[2];
+        p[2] = p[1];
+        p[1] = p[0];
+      }
+  }
+  return 1;
+}

@@ -1,0 +1,178 @@
+// Pixel values and palettes of captured and read images.
+#include "imgfile/raster.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <unordered_map>
+
+#include "base/mess.h"
+#include "sat/img_tool.h"
+
+namespace {
+
+// Shift (trailing zero bits) and width in bits of a channel mask.
+void mask_shape(uint32_t mask, int* shift, int* bits) {
+  *shift = 0;
+  *bits = 0;
+  if (mask == 0) return;
+  while (!(mask & 1u)) {
+    mask >>= 1;
+    ++*shift;
+  }
+  while (mask & 1u) {
+    mask >>= 1;
+    ++*bits;
+  }
+}
+
+uint8_t channel(uint32_t value, uint32_t mask, int shift, int bits) {
+  if (bits == 0) return 0;
+  const uint32_t v = (value & mask) >> shift;
+  return static_cast<uint8_t>(bits <= 8 ? v << (8 - bits) : v >> (bits - 8));
+}
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+}  // namespace
+
+int RASTER_check(const IMG_report* img, const char* who) {
+  int bpp = 0;
+  if (img->bits_pixel == 32)
+    bpp = 32;
+  else if (img->depth == 24 || img->depth == 16 || img->depth == 8 || img->depth == 4 ||
+           img->depth == 1)
+    bpp = img->depth;
+  else if (img->depth == 15 && img->bits_pixel == 16)
+    bpp = 16;
+  if (bpp == 0) {
+    MESS_print(MESS_WARN, "%s: Unable to write images of depth %d (%d bits per pixel)\n", who,
+               img->depth, img->bits_pixel);
+    return 0;
+  }
+  const int64_t w = img->width, h = img->height, bl = img->bytes_line;
+  if (w < 1 || h < 1 || bl < 1 || w * bpp > bl * 8 ||
+      static_cast<int64_t>(img->data.size()) < bl * h) {
+    MESS_print(MESS_WARN, "%s: Image buffer does not match its size %dx%d\n", who, img->width,
+               img->height);
+    return 0;
+  }
+  return bpp;
+}
+
+bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& index,
+                  RasterPalette& palette) {
+  const int bpp = RASTER_check(img, who);
+  if (bpp == 0) return false;
+  const bool direct = img->color_type == 0 && (img->red | img->grn | img->blu) != 0;
+  const bool table = !direct && img->num_colors > 0 && !img->colors.empty();
+  int rs = 0, rb = 0, gs = 0, gb = 0, bs = 0, bb = 0;
+  if (direct) {
+    mask_shape(img->red, &rs, &rb);
+    mask_shape(img->grn, &gs, &gb);
+    mask_shape(img->blu, &bs, &bb);
+    MESS_print(MESS_DEBUG, "mask: %d-%d %d-%d %d-%d\n", rs, 8 - rb, gs, 8 - gb, bs, 8 - bb);
+  }
+  const size_t ncol = table ? std::min(img->colors.size(), static_cast<size_t>(img->num_colors)) : 0;
+  const bool msb = img->byte_order == 1;
+  const int64_t w = img->width, h = img->height, bl = img->bytes_line;
+
+  palette.values.clear();
+  palette.rgb.clear();
+  std::unordered_map<uint32_t, uint8_t> seen;
+  index.assign(static_cast<size_t>(w * h), 0);
+  uint8_t* out = index.data();
+  for (int64_t j = 0; j < h; ++j) {
+    const uint8_t* row = img->data.data() + j * bl;
+    for (int64_t i = 0; i < w; ++i) {
+      uint32_t v;
+      switch (bpp) {
+        case 32: {
+          const uint8_t* p = row + 4 * i;
+          v = msb ? uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                  : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+          break;
+        }
+        case 24: {
+          const uint8_t* p = row + 3 * i;
+          v = msb ? uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]
+                  : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+          break;
+        }
+        case 16: {
+          const uint8_t* p = row + 2 * i;
+          v = msb ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
+          break;
+        }
+        case 8: v = row[i]; break;
+        case 4: v = (i % 2 == 0) ? row[i / 2] >> 4 : row[i / 2] & 0x0f; break;
+        default: v = (row[i / 8] >> (i % 8)) & 1u; break;
+      }
+      const auto it = seen.find(v);
+      if (it != seen.end()) {
+        *out++ = it->second;
+        continue;
+      }
+      if (palette.values.size() >= 256) {
+        *out++ = 0;
+        continue;
+      }
+      uint8_t r, g, b;
+      if (direct) {
+        r = channel(v, img->red, rs, rb);
+        g = channel(v, img->grn, gs, gb);
+        b = channel(v, img->blu, bs, bb);
+      } else if (table) {
+        // Values beyond the colour table are black.
+        const IMG_color c = v < ncol ? img->colors[v] : IMG_color{};
+        r = static_cast<uint8_t>(clamp01(c.r) * 255.0f);
+        g = static_cast<uint8_t>(clamp01(c.g) * 255.0f);
+        b = static_cast<uint8_t>(clamp01(c.b) * 255.0f);
+      } else {
+        // No colour table and no masks: the values are grey levels.
+        const int d = img->depth;
+        uint32_t grey = v;
+        if (d > 8 && d <= 32)
+          grey = v >> (d - 8);
+        else if (d < 8 && d > 0)
+          grey = v * 255u / ((1u << d) - 1u);
+        r = g = b = static_cast<uint8_t>(grey > 255 ? 255 : grey);
+      }
+      const auto slot = static_cast<uint8_t>(palette.values.size());
+      seen.emplace(v, slot);
+      palette.values.push_back(v);
+      palette.rgb.insert(palette.rgb.end(), {r, g, b});
+      *out++ = slot;
+    }
+  }
+  return true;
+}
+
+namespace {
+struct FileCloser {
+  void operator()(FILE* f) const {
+    if (f) fclose(f);
+  }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+}  // namespace
+
+bool RASTER_read_file(const char* name, std::vector<uint8_t>& out) {
+  out.clear();
+  File f(name && *name ? fopen(name, "rb") : nullptr);
+  if (!f) return false;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f.get())) > 0) out.insert(out.end(), buf, buf + n);
+  return !ferror(f.get());
+}
+
+bool RASTER_write_file(const char* name, const std::vector<uint8_t>& bytes, bool* opened) {
+  File f(name && *name ? fopen(name, "wb") : nullptr);
+  *opened = static_cast<bool>(f);
+  if (!f) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+  ok = (fclose(f.release()) == 0) && ok;
+  return ok;
+}
