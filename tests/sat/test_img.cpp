@@ -332,21 +332,20 @@ TEST_F(Img, SnifferChoosesTheReader) {
   EXPECT_EQ(IMG_read(dir.file("zorx").c_str(), &back, 0), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "IMG_read_zor: Invalid image type\n");
 
+  // Broken files of the other formats reach their own readers.
   const struct {
     const char* name;
     std::string bytes;
-    const char* kind;
-  } later[] = {{"a.gif", "GIF89a....", "GIF"},
-               {"a.png", "\x89PNG\r\n\x1a\n", "PNG"},
-               {"a.xwd", std::string("\0\0\0\x64\0\0\0\x07", 8), "X window dump"},
-               {"tiny", "Z", "X window dump"}};
-  for (const auto& c : later) {
+    const char* message;
+  } others[] = {{"a.gif", "GIF89a....", "GIF_read: Truncated GIF file\n"},
+                {"a.png", "\x89PNG\r\n\x1a\n", "PNG_read: "},
+                {"a.xwd", std::string("\0\0\0\x64\0\0\0\x07", 8), "Unable to read dump file header\n"},
+                {"tiny", "Z", "Unable to read dump file header\n"}};
+  for (const auto& c : others) {
     write_file(dir.file(c.name), c.bytes);
     testing::internal::CaptureStderr();
     EXPECT_EQ(IMG_read(dir.file(c.name).c_str(), &back, 0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              std::string("IMG_read: ") + c.kind + " files are not yet readable: " +
-                  dir.file(c.name) + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(c.message, 0), 0u) << c.name;
     EXPECT_TRUE(back.data.empty());
   }
   testing::internal::CaptureStderr();
