@@ -19,9 +19,13 @@
 #include "base/date.h"
 #include "base/mess.h"
 #include "base/string.h"
+#include "gks/gks_img.h"
 #include "imgfile/gif.h"
 #include "imgfile/png.h"
 #include "imgfile/xdump.h"
+#include "map/maptran.h"
+#include "map/plt_labl.h"
+#include "map/plt_tool.h"
 
 namespace {
 
@@ -582,8 +586,29 @@ int IMG_write(const char* name, const IMG_report* im, int compress) {
 }
 
 int IMG_dump(const char* name) {
-  MESS_print(MESS_ERROR, "IMG_dump: Window capture is not available: %s\n", name ? name : "");
-  return 0;
+  IMG_report img;
+  if (!gget_image(&img)) return 0;
+  // A plot that fills the window carries the map domain, scaled to the
+  // captured size.
+  if (PLT_get_view_offset() <= 0.7f) {
+    Domain d;
+    MAP_get_domain(&d);
+    if (d.proj != DOM_MISSING && (d.nx != img.width || d.ny != img.height)) {
+      if (img.width > 1 && d.nx > 1) d.dx = float(d.nx - 1) / float(img.width - 1) * d.dx;
+      if (img.height > 1 && d.ny > 1) d.dy = float(d.ny - 1) / float(img.height - 1) * d.dy;
+      d.nx = img.width;
+      d.ny = img.height;
+    }
+    img.domain = d;
+  }
+  const int over = PLT_get_overlay();
+  const std::string info = std::string(PLT_get_label(PLT_UP_LEFT, over)) + " [" +
+                           PLT_get_label(PLT_LOW_RIGHT, over) + "]";
+  str_copy(img.info, info.c_str(), sizeof img.info);
+  str_copy(img.datim, PLT_get_label(PLT_UP_RIGHT, over), sizeof img.datim);
+  const int ok = IMG_write(name, &img, 0);
+  IMG_free(&img);
+  return ok;
 }
 
 int IMG_set_zor_wait(int retries, float seconds) {
