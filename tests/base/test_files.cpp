@@ -2,11 +2,13 @@
 // read back, the latest file, the time series of files, listing, opening,
 // and the same paths end to end through the sat binary.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -567,21 +569,41 @@ TEST_F(SatFilesTest, BatchCurrentLatestPicksTheNewestFile) {
       << r.err;
 }
 
-TEST_F(SatFilesTest, NumHourWalksTheSeriesInOrder) {
-  RunResult r = run_sat(args({"-ba", "-me", "warn,+debug", "-cu", "la", "-nh", "-6"}), opt);
-  std::vector<std::string> next;
-  size_t p = 0;
-  while ((p = r.out.find("Next file: ", p)) != std::string::npos) {
-    size_t e = r.out.find('\n', p);
-    next.push_back(r.out.substr(p + 11, e - p - 11));
-    p = e;
-  }
-  ASSERT_EQ(next.size(), 7u) << r.out;
-  for (int i = 0; i < 7; i++) {
+// -nh -6 walks seven hours back from the newest file, in order; the missing
+// hours are reported by the reader and skipped, the others become frames.
+TEST_F(SatFilesTest, NumHourWalksTheSeriesInOrderSkippingMissingHours) {
+  for (int h : {10, 11, 12, 14, 15}) {
     char n[64];
-    snprintf(n, sizeof n, "vis/040512%02d_vis.area", 9 + i);
-    EXPECT_EQ(next[size_t(i)], dir.file(n));
+    snprintf(n, sizeof n, "vis/040512%02d_vis.area", h);
+    std::string target = dir.file(n);
+    unlink(target.c_str());
+    ASSERT_EQ(symlink(test_data("cmx3g8_wv_1998.260_0745_mcidas.ara").c_str(), target.c_str()), 0);
   }
+  RunResult r = run_sat(args({"-ba", "-me", "warn,+out2,+debuga", "-pl", "none", "-cu", "la",
+                              "-nh", "-6"}),
+                        opt);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Each "Next file:" line, and whether the file was read ("Date:" follows).
+  std::vector<std::pair<std::string, bool>> frames;
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (size_t at = line.find("Next file: "); at != std::string::npos)
+      frames.push_back({line.substr(at + 11), false});
+    else if (line.rfind("Date: ", 0) == 0 && !frames.empty())
+      frames.back().second = true;
+  }
+  ASSERT_EQ(frames.size(), 7u) << r.out << r.err;
+  for (int i = 0; i < 7; i++) {
+    int hour = 9 + i;
+    char n[64];
+    snprintf(n, sizeof n, "vis/040512%02d_vis.area", hour);
+    EXPECT_EQ(frames[size_t(i)].first, dir.file(n));
+    EXPECT_EQ(frames[size_t(i)].second, hour != 9 && hour != 13) << hour;
+  }
+  EXPECT_EQ(r.err, "SAT_read_file: Unable to open file:" + dir.file("vis/04051209_vis.area") +
+                       "\nSAT_read_file: Unable to open file:" +
+                       dir.file("vis/04051213_vis.area") + "\n");
 }
 
 TEST_F(SatFilesTest, PromptCompletesTypedNames) {
