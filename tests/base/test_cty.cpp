@@ -1,6 +1,7 @@
 // Station location file: reading lines, lookup by identifier, name and WMO
 // number, finding the file, and the shipped station list.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <random>
@@ -208,6 +209,42 @@ TEST(CtyCli, PlotDomainLooksUpTheStation) {
   EXPECT_EQ(r.err.find("Database file not found"), std::string::npos) << r.err;
   r = run_sat({"-ba", "-me", "warn", "-pd", "ps,id:NOSUCH,0.5", "none.area"});
   EXPECT_NE(r.err.find("DOM_decode: Invalid plot domain"), std::string::npos) << r.err;
+}
+
+// The station list tool: sections of the weather-util list become station
+// lines (names without blanks, country names as codes, radians as degrees).
+TEST(CtyTool, ConvertsTheStationList) {
+  std::string tool = std::string(SAT_BIN);
+  tool = tool.substr(0, tool.rfind('/')) + "/mkcty";
+  if (!file_exists(tool)) GTEST_SKIP() << "mkcty not built";
+  TempDir dir;
+  const std::string list =
+      "# header\n\n"
+      "[kden]\ndescription = Denver International Airport, CO, United States\n"
+      "location = (0.6958046, -1.8267780)\n\n"
+      "[rkss]\ndescription = Seoul / Gimpo Airport, Korea, South\n"
+      "location = (0.6554, 2.2128)\n\n"
+      "[cyvr]\ndescription = Vancouver Int'l, B. C., Canada\nlocation = (0.8597, -2.1497)\n\n"
+      "[bi00]\ndescription = G\xc3\xb6gur Airport, G\xc3\xb6gur, 4, IS\nlocation = (1.15, -0.39)\n\n"
+      "[xnop]\ndescription = unknown station in Nowhere\nlocation = None\n";
+  gzFile gz = gzopen(dir.file("stations.gz").c_str(), "wb");
+  ASSERT_NE(gz, nullptr);
+  gzwrite(gz, list.data(), unsigned(list.size()));
+  gzclose(gz);
+  write_file(dir.file("iso.json"),
+             "{\"3166-1\": [\n {\"alpha_2\": \"US\", \"name\": \"United States\"},\n"
+             " {\"alpha_2\": \"CA\", \"name\": \"Canada\"}]}\n");
+  RunResult r = run_program({tool, dir.file("out.cty"), dir.file("stations.gz"),
+                             dir.file("iso.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir.file("out.cty")),
+            "DenverIntlArpt       CO US KDEN      3  39.8667 -104.6667  9999  -9999 0\n"
+            "Seoul/GimpoArpt      -- KR RKSS      5  37.5517  126.7841  9999  -9999 0\n"
+            "VancouverInt'l       BC CA CYVR      5  49.2572 -123.1687  9999  -9999 0\n"
+            "Gogur                4  IS BI00      5  65.8901  -22.3454  9999  -9999 0\n");
+  r = run_program({tool, dir.file("out.cty"), dir.file("absent.gz"), dir.file("iso.json")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("mkcty: Unable to read station list"), std::string::npos);
 }
 
 // Mutated station files (overlong lines, binary bytes, cut lines) read to
