@@ -14,6 +14,11 @@
 #include "image/colors.h"
 #include "image/sat_color.h"
 #include "image/sat_image.h"
+#include "gks/gks.h"
+#include "gks/gks_img.h"
+#include "map/map.h"
+#include "map/plt_labl.h"
+#include "map/plt_tool.h"
 #include "map/region.h"
 #include "sat/img_tool.h"
 #include "sat/sat_read.h"
@@ -48,7 +53,8 @@ struct DriverState {
   int imager_source = 0;
   int imager_type = 0;
   IMG_report image;
-  bool write_failed = false;
+  bool plot_started = false;
+  bool first_pass = false;
 };
 
 DriverState g;
@@ -216,6 +222,8 @@ namespace {
 void print_image(const IMG_report* image) {
   MESS_print(MESS_OUT2, "Date: %s\n", image->datim);
   MESS_print(MESS_OUT2, "Info: %s\n", image->info);
+  PLT_label_up_left(image->info);
+  PLT_label_up_right(image->datim);
   MESS_print(MESS_OUT2, "Image domain: ");
   DOM_print(MESS_OUT2, &image->domain);
 }
@@ -226,6 +234,8 @@ int SAT_read_file(const char* filename, IMG_report* image) {
   switch (FLAG_get(FLAG_INPUT)) {
     case 51:
       if (!SAT_read_area_file(filename, image)) return 0;
+      PLT_label_up_left(image->info);
+      PLT_label_up_right(image->datim);
       g.imager_source = 51;
       g.imager_type = 0;
       SAT_set_imager(51, 0);
@@ -250,13 +260,14 @@ int SAT_read_file(const char* filename, IMG_report* image) {
 int SAT_plot_frame() {
   IMG_report* image = &g.image;
   Domain& dom = g.tmp_domain;
+  const SAT_settings& p = SAT_param();
   SAT_color_setup();
   if (dom.proj >= 1 && dom.proj <= 9) {
     SAT_domain_image(&dom);
     SAT_remap_image(image, &dom);
   }
   if (dom.proj == 50) SAT_zoom_image(image, dom.clat, dom.clon, dom.dx);
-  if (SAT_param().zoom != 1.0f) SAT_zoom_image(image, -9999.0f, -9999.0f, SAT_param().zoom);
+  if (p.zoom != 1.0f) SAT_zoom_image(image, -9999.0f, -9999.0f, p.zoom);
 
   // Native image output under the output convention; the current file name
   // becomes the output name.
@@ -270,28 +281,58 @@ int SAT_plot_frame() {
     int mode = FILE_overwrite(g.filename, 1);
     if (mode == 0 || mode == 1) {
       MESS_print(MESS_PRINT, "Writing image file: %s\n", g.filename);
-      if (IMG_write(g.filename, image, out_type == 2 ? 1 : 0) != 1) g.write_failed = true;
+      if (IMG_write(g.filename, image, out_type == 2 ? 1 : 0) != 1) PLT_set_output_failed();
     }
   }
   FILE_restore_name_conv();
 
   SAT_image_setup(image, &g.plot_domain);
   SAT_color_image(image);
+  if (gchk_graphics()) {
+    MAP_draw(1);
+    if (FLAG_getplot(7)) {
+      gsel_norm_tran(2);
+      if (p.over) goverlay_image(image, "black", 0, 0);
+      else gload_image(image, 0, 0);
+    }
+    if (p.bar != 0) SAT_color_bar(p.bar - 1);
+  }
   IMG_free(image);
+  if (gchk_graphics()) {
+    MAP_setup(&g.plot_domain);
+    MAP_draw(6);
+    PLT_labels();
+  }
   return 0;
 }
 
 int SAT_plot(Domain* domain) {
   g.tmp_domain = *domain;
-  SAT_plot_param();
+  const bool no_domain = domain->proj == -9999 && domain->nx == -9999;
+  if (!gchk_graphics() && !g.plot_started) {
+    // First pass: the plot is opened once and the callbacks registered.
+    g.plot_started = true;
+    SAT_plot_param();
+    PLT_open(no_domain ? 1.5f : DOM_aspect(domain));
+    PLT_set_callback(SAT_callback);
+    PLT_set_zoom_func(SAT_plot);
+    PLT_set_resize_func(SAT_plot);
+    if (SAT_param().refresh) PLT_set_refresh_func(60, SAT_plot_nextfile);
+    g.first_pass = true;
+  } else {
+    PLT_reset(domain->proj == -9999 ? 1.5f : DOM_aspect(domain));
+    g.first_pass = false;
+  }
+  const bool first_pass = g.first_pass;
   FILE_first(&g.base_date);
   int frame = 0;
+  int drawn = 0;
   while (FILE_get_next(g.filename)) {
     FILE_get_date(&g.file_date);
     IMG_init(&g.image);
     if (!SAT_read_file(g.filename, &g.image)) {
       IMG_free(&g.image);
-      if (FILE_get_num_file() == 0) ZOR_exit(10);
+      if (FILE_get_num_file() == 0) PLT_exit(10);
       continue;
     }
     Date when = g.file_date;  // the conversion normalises its argument
@@ -299,15 +340,23 @@ int SAT_plot(Domain* domain) {
     int late = FILE_get_late_off();
     if (late > 0) g.fsecs = (g.fsecs / late) * late;
     SAT_plot_frame();
+    PLT_dump(frame);
     ++frame;
+    ++drawn;
   }
   // A series none of whose files could be read is as much a failure as a
   // single unreadable file.
-  if (frame == 0) ZOR_exit(10);
-  if (g.write_failed && FLAG_batch()) ZOR_exit(SAT_EXIT_WRITE);
+  if (drawn == 0) PLT_exit(10);
+  if (first_pass) PLT_close();
   return 0;
 }
 
 int SAT_plot_nextfile() { return 0; }
 
-int SAT_callback(int, char*, float, float) { return 0; }
+int SAT_callback(int type, char* str, float x, float y) {
+  (void)type;
+  PLT_print_values(str, x, y);
+  PLT_plot_zoom(str, x, y);
+  PLT_plot_resize(str, x, y);
+  return 0;
+}

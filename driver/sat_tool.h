@@ -8,8 +8,6 @@
 
 struct IMG_report;
 
-// Exit status of a batch run whose requested output file could not be written.
-constexpr int SAT_EXIT_WRITE = 11;
 
 extern const res_type SAT_keyed[];
 extern const res_type SAT_positional[];

@@ -67,11 +67,11 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Table> tables;
-  tables.push_back({"gray.enh", "Gray", "16 grey levels, equal steps", {"gray0-gray100"}});
+  tables.push_back({"gray_enh", "Gray", "16 grey levels, equal steps", {"gray0-gray100"}});
 
   // Visible stretch: bin i of 16 starts at 256 (i/16)^2, giving the dark end
   // more grey levels than the bright end.
-  Table vis{"vis.enh", "Visible", "grey levels stretched toward the dark end", {}};
+  Table vis{"vis_enh", "Visible", "grey levels stretched toward the dark end", {}};
   const char* ramp[16] = {"gray0",  "gray7",  "gray13", "gray20", "gray27", "gray33", "gray40", "gray47",
                           "gray53", "gray60", "gray67", "gray73", "gray80", "gray87", "gray93", "gray100"};
   for (int i = 0; i < 16; ++i) {
@@ -80,11 +80,11 @@ int main(int argc, char** argv) {
   }
   tables.push_back(vis);
 
-  tables.push_back({"ir.enh", "IR-Color", "warm grey ramp, cold cloud tops coloured at the Dvorak break points",
+  tables.push_back({"ir_enh", "IR-Color", "warm grey ramp, cold cloud tops coloured at the Dvorak break points",
                     {"0:gray0", "c50:gray7", "c40:gray13", "c30:gray20", "c20:gray27", "c10:gray33", "c0:gray40",
                      "c-10:gray47", "c-20:gray60", "c-25:gray73", "c-31:DeepSkyBlue", "c-42:blue", "c-54:green",
                      "c-64:yellow", "c-70:orange", "c-76:red", "c-81:magenta", "c-90:white"}});
-  tables.push_back({"wv.enh", "WaterVapor", "dry (warm) brown, moist (cold) white to blue",
+  tables.push_back({"wv_enh", "WaterVapor", "dry (warm) brown, moist (cold) white to blue",
                     {"0:black", "c0:SaddleBrown", "c-10:sienna", "c-20:peru", "c-25:burlywood", "c-30:gray67",
                      "c-35:gray80", "c-40:gray93", "c-45:white", "c-50:LightSkyBlue", "c-55:DeepSkyBlue",
                      "c-60:blue", "c-65:green"}});

@@ -181,12 +181,12 @@ TEST_F(Enhance, EnhancementFiles) {
 
   // The shipped infrared enhancement: cold tops coloured from -31 C.
   RES_reset();
-  ASSERT_EQ(setup("ir.enh"), 0);
+  ASSERT_EQ(setup("ir_enh"), 0);
   EXPECT_STREQ(SAT_enhance_label(), "IR-Color");
   EXPECT_EQ(SAT_pixel_color(SAT_ir_ind(-31)), CLR_get_ind("DeepSkyBlue"));
   EXPECT_EQ(SAT_pixel_color(SAT_ir_ind(-85)), CLR_get_ind("magenta"));
   EXPECT_EQ(SAT_pixel_color(SAT_ir_ind(-100)), CLR_get_ind("white"));
-  for (const char* f : {"gray.enh", "vis.enh", "wv.enh"}) {
+  for (const char* f : {"gray_enh", "vis_enh", "wv_enh"}) {
     RES_reset();
     testing::internal::CaptureStderr();
     EXPECT_EQ(setup(f), 0) << f;
