@@ -313,7 +313,12 @@ int SAT_plot(Domain* domain) {
     // First pass: the plot is opened once and the callbacks registered.
     g.plot_started = true;
     SAT_plot_param();
-    PLT_open(no_domain ? 1.5f : DOM_aspect(domain));
+    // The information modes only print a line about each file: they need
+    // no workstation (and so no display).
+    const char* output = RES_get("output");
+    const bool info_mode = output && (stricmp(output, "date") == 0 || stricmp(output, "seq") == 0 ||
+                                      stricmp(output, "file") == 0);
+    if (!info_mode) PLT_open(no_domain ? 1.5f : DOM_aspect(domain));
     PLT_set_callback(SAT_callback);
     PLT_set_zoom_func(SAT_plot);
     PLT_set_resize_func(SAT_plot);

@@ -621,7 +621,7 @@ TEST_F(SatFilesTest, PromptCompletesTypedNames) {
   EXPECT_NE(r.out.find("Enter the satellite filename: "), std::string::npos);
   // An existing typed name is accepted: the frame loop then runs on it.
   opt.input = "04051214_vis.area\n";
-  r = run_sat(args({"-me", "warn,+debug"}), opt);
+  r = run_sat(args({"-me", "warn,+debug", "-pl", "none"}), opt);
   EXPECT_NE(r.out.find("Next file: " + dir.file("vis/04051214_vis.area")), std::string::npos)
       << r.out;
 }
