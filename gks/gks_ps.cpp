@@ -216,10 +216,11 @@ void close_stream() {
   ps.out_file = nullptr;
 }
 
+// Options of one opening. Colour and reverse mode may be chosen by the plot
+// parameters before the workstation opens, so they are cleared when it
+// closes instead (close_options).
 void reset_options() {
   ps.base_width = 1.0f;
-  ps.pr_color = 0;
-  ps.pr_rev = 0;
   ps.pr_port = 0;
   ps.pr_eps = 0;
   ps.pr_scale = 1.0f;
@@ -380,7 +381,12 @@ class PsDevice : public GksDevice {
     return 0;
   }
 
-  int close() override { return gps_close_file(); }
+  int close() override {
+    int r = gps_close_file();
+    ps.pr_color = 0;
+    ps.pr_rev = 0;
+    return r;
+  }
   int init_class() const override { return 2; }
 
   void clip() override {
