@@ -443,17 +443,9 @@ int GIF_read(const char* name, IMG_report* img, int mode) {
   img->bits_pixel = 8;
   img->bytes_line = width;
   img->color_type = 1;
-  img->num_colors = global ? global_size : 0;
   MESS_print(MESS_DEBUG, "type: %s\n", img->info);
   MESS_print(MESS_DEBUG, "width: %d\n", width);
   MESS_print(MESS_DEBUG, "height: %d\n", height);
-  if (mode == 1) return 1;
-
-  if (width < 1 || height < 1 || int64_t(width) * height > kMaxPixels) {
-    MESS_print(MESS_WARN, "GIF_read: Invalid image size %dx%d\n", width, height);
-    IMG_free(img);
-    return 0;
-  }
   img->num_colors = 0;
   if (global) {
     if (!cur.has(3 * size_t(global_size))) {
@@ -464,6 +456,13 @@ int GIF_read(const char* name, IMG_report* img, int mode) {
     read_colors(cur.p, global_size, img);
     cur.p += 3 * global_size;
     MESS_print(MESS_DEBUG, "color table size: %d\n", global_size);
+  }
+  if (mode == 1) return 1;
+
+  if (width < 1 || height < 1 || int64_t(width) * height > kMaxPixels) {
+    MESS_print(MESS_WARN, "GIF_read: Invalid image size %dx%d\n", width, height);
+    IMG_free(img);
+    return 0;
   }
   try {
     img->data.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);

@@ -162,7 +162,6 @@ int XWD_read(const char* name, IMG_report* img, int type) {
     img->red = img->grn = img->blu = 0;
   }
   img->num_colors = static_cast<int>(ncolors);
-  if (type == 1) return 1;
 
   // The colour entries are 16 bytes in files of this program and 12 bytes
   // in those of the X Window System's tools: the size of the rest of the
@@ -202,6 +201,8 @@ int XWD_read(const char* name, IMG_report* img, int type) {
       c.g = get_be16(rgb + 2) / 65535.0f;
       c.b = get_be16(rgb + 4) / 65535.0f;
     }
+    // Header only: size, layout and colours, no pixels.
+    if (type == 1) return 1;
     img->data.assign(static_cast<size_t>(data_size), 0);
   } catch (const std::bad_alloc&) {
     IMG_free(img);

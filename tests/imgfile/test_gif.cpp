@@ -184,6 +184,7 @@ TEST_F(Gif, BannerLineAndHeaderOnly) {
   EXPECT_EQ(h.width, 20);
   EXPECT_EQ(h.height, 10);
   EXPECT_EQ(h.num_colors, 8);
+  EXPECT_EQ(h.colors.size(), 8u);
   EXPECT_TRUE(h.data.empty());
 }
 

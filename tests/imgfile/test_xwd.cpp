@@ -71,6 +71,14 @@ TEST_F(Xwd, ColourMappedWindowRoundTrips) {
   EXPECT_EQ(back.data, im.data);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(color_at(back, x, y), table[(x + y) % 4]);
+
+  IMG_report head;
+  head.depth = 8;
+  ASSERT_EQ(XWD_read(path.c_str(), &head, 1), 1);
+  EXPECT_EQ(head.width, 6);
+  EXPECT_EQ(head.num_colors, 4);
+  EXPECT_EQ(head.colors.size(), 4u);
+  EXPECT_TRUE(head.data.empty());
 }
 
 // A dump as the X Window System's own tools write it: 12-byte colour
