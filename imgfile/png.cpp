@@ -127,6 +127,10 @@ bool read_header(png_structp png, png_infop info, FILE* f, ReadHeader* h) {
   png_read_info(png, info);
   png_get_IHDR(png, info, &h->width, &h->height, &h->bit_depth, &h->color_type, &h->interlace,
                nullptr, nullptr);
+  // 2-bit pixels, which no writer or display of the program takes, become
+  // bytes (grey levels scaled to 0..255).
+  if (h->bit_depth == 2 && h->color_type == PNG_COLOR_TYPE_PALETTE) png_set_packing(png);
+  if (h->bit_depth == 2 && h->color_type == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
   // Grey with alpha reads as grey; 16-bit colour as 8-bit colour.
   if (h->color_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_strip_alpha(png);
   if ((h->color_type & PNG_COLOR_MASK_COLOR) && !(h->color_type & PNG_COLOR_MASK_PALETTE) &&

@@ -163,29 +163,50 @@ TEST_F(Png, FileFromGdal) {
     }
 }
 
-// Interlaced grey rows, through libpng's full writer.
-TEST_F(Png, InterlacedFileRead) {
-  const int w = 13, h = 11;
-  FILE* f = fopen(dir.file("adam7.png").c_str(), "wb");
+// A PNG written through libpng's full writer: `rows` of packed samples.
+void write_full_png(const std::string& path, int w, int h, int depth, int type, int interlace,
+                    std::vector<std::vector<uint8_t>> rows, const std::vector<png_color>& palette = {}) {
+  FILE* f = fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, depth, type, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
   png_write_info(png, info);
-  std::vector<uint8_t> pix(w * h);
-  for (int i = 0; i < w * h; ++i) pix[i] = uint8_t(i * 3);
-  std::vector<png_bytep> rows(h);
-  for (int y = 0; y < h; ++y) rows[y] = pix.data() + y * w;
-  png_write_image(png, rows.data());
+  std::vector<png_bytep> ptrs;
+  for (auto& r : rows) ptrs.push_back(r.data());
+  png_write_image(png, ptrs.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   fclose(f);
+}
+
+TEST_F(Png, InterlacedAndTwoBitFilesRead) {
+  const int w = 13, h = 11;
+  std::vector<std::vector<uint8_t>> rows(h, std::vector<uint8_t>(w));
+  std::vector<uint8_t> pix;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pix.push_back(rows[y][x] = uint8_t((y * w + x) * 3));
+  write_full_png(dir.file("adam7.png"), w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, rows);
   IMG_report back;
   ASSERT_EQ(PNG_read(dir.file("adam7.png").c_str(), &back, 0), 1);
   EXPECT_EQ(back.data, pix);
   EXPECT_EQ(back.depth, 8);
+
+  // 2-bit samples come out as bytes: palette indices as they are, grey
+  // levels scaled.
+  const std::vector<std::vector<uint8_t>> packed = {{0x1B, 0x40}};  // 0 1 2 3 | 1
+  write_full_png(dir.file("p2.png"), 5, 1, 2, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, packed,
+                 {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}});
+  ASSERT_EQ(IMG_read(dir.file("p2.png").c_str(), &back, 0), 1);
+  EXPECT_EQ(back.depth, 8);
+  EXPECT_EQ(back.data, (std::vector<uint8_t>{0, 1, 2, 3, 1}));
+  EXPECT_EQ(color_at(back, 3, 0), (Rgb{0, 0, 255}));
+  write_full_png(dir.file("g2.png"), 5, 1, 2, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, packed);
+  ASSERT_EQ(IMG_read(dir.file("g2.png").c_str(), &back, 0), 1);
+  EXPECT_EQ(back.depth, 8);
+  EXPECT_EQ(back.data, (std::vector<uint8_t>{0, 85, 170, 255, 85}));
 }
 
 TEST_F(Png, BadFilesFailWithAMessage) {
