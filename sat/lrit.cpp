@@ -1,0 +1,434 @@
+#include "sat/lrit.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <gdcmjpeg/12/jpeglib.h>
+#include <gdcmjpeg/12/jerror.h>
+}
+
+#include "base/date.h"
+#include "base/mess.h"
+#include "base/string.h"
+#include "base/tools.h"
+#include "map/maptran.h"
+#include "map/region.h"
+#include "sat/img_tool.h"
+#include "sat/reader_io.h"
+
+namespace {
+
+constexpr uint64_t kMaxFile = uint64_t(1) << 29;    // 512 MiB
+constexpr uint64_t kMaxPixels = uint64_t(1) << 28;  // 256 Mi pixels
+constexpr double kSatDistance = 421.61;             // satellite from the earth's centre, 100 km
+
+// The segment file being read: its bytes, the read position and what the
+// header records said.
+struct LritState {
+  std::vector<uint8_t> file;
+  bool opened = false;
+  size_t pos = 0;
+  int rec_type = 0;
+  int rec_len = 0;
+  int64_t total = -1;  // total header length from the primary header
+  int64_t consumed = 0;
+  int data_type = 0;
+  int bits = 0;
+  int cols = 0;
+  int lines = 0;
+  int nseg = 0;
+  int seg = 1;
+  int compress = 0;
+  int xdir = 1;
+  int ydir = 1;
+  char proj[33] = "";
+  std::string annotation;
+  int32_t cfac = 0, lfac = 0, coff = 0, loff = 0;
+  int lseg = 0;
+  Date date;
+};
+
+LritState st;
+
+// Header text for printing and labels: trailing control characters removed,
+// other control and non-ASCII bytes turned into blanks.
+std::string clean_text(const uint8_t* p, size_t n) {
+  std::string s(reinterpret_cast<const char*>(p), n);
+  size_t nul = s.find('\0');
+  if (nul != std::string::npos) s.resize(nul);
+  while (!s.empty() && (uint8_t(s.back()) < 0x20 || uint8_t(s.back()) >= 0x7f)) s.pop_back();
+  for (char& c : s)
+    if (uint8_t(c) < 0x20 || uint8_t(c) >= 0x7f) c = ' ';
+  return s;
+}
+
+bool record_too_short(int type, int body, int need) {
+  if (body >= need) return false;
+  MESS_print(MESS_ERROR, "SAT_read_LRIT: Header record of type %d is too short (%d bytes)\n", type,
+             body + 3);
+  return true;
+}
+
+// --- JPEG data, decoded from memory with a 12-bit sample build of libjpeg.
+// Errors come back here through longjmp; nothing with a destructor lives in
+// the frame of decode_jpeg.
+
+struct JpegError {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void jpeg_fail(j_common_ptr cinfo) {
+  JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  longjmp(err->jump, 1);
+}
+
+void jpeg_note(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  MESS_print(MESS_DEBUG, "JPEG: %s\n", text);
+}
+
+void src_init(j_decompress_ptr) {}
+void src_term(j_decompress_ptr) {}
+
+// All data is in the buffer from the start; running out means the data is
+// cut short, so the decoder gets an end marker and a warning.
+boolean src_fill(j_decompress_ptr cinfo) {
+  static const JOCTET eoi[2] = {0xFF, JPEG_EOI};
+  WARNMS(cinfo, JWRN_JPEG_EOF);
+  cinfo->src->next_input_byte = eoi;
+  cinfo->src->bytes_in_buffer = 2;
+  return TRUE;
+}
+
+void src_skip(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  while (count > long(cinfo->src->bytes_in_buffer)) {
+    count -= long(cinfo->src->bytes_in_buffer);
+    src_fill(cinfo);
+  }
+  cinfo->src->next_input_byte += count;
+  cinfo->src->bytes_in_buffer -= size_t(count);
+}
+
+// Decodes one grey JPEG image of exactly cols x lines samples into `out`,
+// each sample shifted right by `shift` and cut to 0..255; xdir/ydir -1
+// mirror columns/rows. Returns 0, or -1 after an error message.
+int decode_jpeg(const uint8_t* data, size_t n, int cols, int lines, int shift, int xdir, int ydir,
+                uint8_t* out) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  jpeg_source_mgr src;
+  memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = jpeg_fail;
+  err.pub.output_message = jpeg_note;
+  err.message[0] = '\0';
+  jpeg_create_decompress(&cinfo);
+  if (setjmp(err.jump)) {
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: JPEG error: %s\n", err.message);
+    jpeg_destroy_decompress(&cinfo);
+    return -1;
+  }
+  if (MESS_check(0x80000000u)) err.pub.trace_level += 1;
+  src.init_source = src_init;
+  src.fill_input_buffer = src_fill;
+  src.skip_input_data = src_skip;
+  src.resync_to_restart = jpeg_resync_to_restart;
+  src.term_source = src_term;
+  src.next_input_byte = data;
+  src.bytes_in_buffer = n;
+  cinfo.src = &src;
+  jpeg_read_header(&cinfo, TRUE);
+  if (int(cinfo.image_width) != cols || int(cinfo.image_height) != lines ||
+      cinfo.num_components != 1) {
+    MESS_print(MESS_ERROR,
+               "SAT_read_LRIT: JPEG image is %ux%u with %d components, the header says %dx%d grey\n",
+               cinfo.image_width, cinfo.image_height, cinfo.num_components, cols, lines);
+    jpeg_destroy_decompress(&cinfo);
+    return -1;
+  }
+  jpeg_start_decompress(&cinfo);
+  MESS_print(MESS_DEBUG, "COLOR: %d %d %d %d\n", int(cinfo.jpeg_color_space),
+             int(cinfo.out_color_space), cinfo.num_components, cinfo.output_components);
+  if (int(cinfo.output_width) != cols || int(cinfo.output_height) != lines ||
+      cinfo.output_components != 1) {
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: JPEG output is %ux%u with %d components\n",
+               cinfo.output_width, cinfo.output_height, cinfo.output_components);
+    jpeg_destroy_decompress(&cinfo);
+    return -1;
+  }
+  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                              cinfo.output_width, 1);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
+    int done = int(cinfo.output_scanline);
+    int y = ydir == -1 ? lines - done : done - 1;
+    uint8_t* line = out + size_t(y) * size_t(cols);
+    for (int x = 0; x < cols; x++) {
+      int v = int(row[0][x]) >> shift;
+      line[xdir == -1 ? cols - 1 - x : x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  long warnings = err.pub.num_warnings;
+  jpeg_destroy_decompress(&cinfo);
+  if (warnings > 0)
+    MESS_print(MESS_WARN, "SAT_read_LRIT: Damaged JPEG data (%ld warnings), image incomplete\n",
+               warnings);
+  return 0;
+}
+
+// Satellite-view domain of a geostationary segment; leaves the projection
+// missing for any other navigation.
+void set_domain(Domain* dom) {
+  st.xdir = st.ydir = 1;
+  if (strncmp(st.proj, "GEOS", 4) != 0) return;
+  float plon = 0.0f;
+  if (sscanf(st.proj, "GEOS(%f", &plon) != 1) {
+    MESS_print(MESS_WARN, "SAT_read_LRIT: No sub-satellite longitude in \"%s\"\n", st.proj);
+    return;
+  }
+  if (st.cfac == 0 || st.lfac == 0) {
+    MESS_print(MESS_WARN, "SAT_read_LRIT: Zero scaling factor, segment not navigated\n");
+    return;
+  }
+  const double rad = M_PI / 180.0;
+  double dx = 65536.0 / double(st.cfac) * rad * kSatDistance;
+  double dy = 65536.0 / double(st.lfac) * rad * kSatDistance;
+  if (dx < 0) {
+    dx = -dx;
+    st.xdir = -1;
+  }
+  if (dy < 0) {
+    dy = -dy;
+    st.ydir = -1;
+  }
+  dom->proj = DOM_SAT;
+  dom->plat = 0.0f;
+  dom->plon = plon;
+  dom->param[0] = float(kSatDistance);
+  dom->param[1] = 1.0f;
+  dom->ellipse = 1;
+  dom->dx = float(dx);
+  dom->dy = float(dy);
+  dom->nx = st.cols;
+  dom->ny = st.lines;
+  Domain saved;
+  MAP_get_domain(&saved);
+  MAP_domain(dom);
+  double x = double(st.coff) - double(st.cols / 2);
+  double y = double(st.loff) - (double(st.seg) - 0.5) * double(st.lines);
+  float clat = -9999.0f, clon = -9999.0f;
+  MAP_untran(float(st.xdir * x * dx), float(dy * st.ydir * y), &clat, &clon);
+  dom->clat = clat;
+  dom->clon = clon;
+  MAP_domain(&saved);
+}
+
+}  // namespace
+
+int LRIT_open(const char* path) {
+  LRIT_close();
+  int rc = reader_load(path, st.file, kMaxFile);
+  if (rc != 0) {
+    if (rc == -2) MESS_print(MESS_ERROR, "LRIT file too large: %s\n", path);
+    else MESS_print(MESS_ERROR, "Unable to open LRIT file: %s\n", path ? path : "");
+    st.file.clear();
+    return 0;
+  }
+  st.opened = true;
+  return 1;
+}
+
+int LRIT_close() {
+  st = LritState{};
+  return 0;
+}
+
+int LRIT_header() {
+  if (!st.opened) return 0;
+  if (st.total >= 0 && st.consumed >= st.total) return 0;
+  if (st.file.size() - st.pos < 3) return 0;
+  const uint8_t* p = st.file.data() + st.pos;
+  st.rec_type = p[0];
+  st.rec_len = get_be16(p + 1);
+  if (st.rec_len < 3) {
+    MESS_print(MESS_ERROR,
+               "SAT_read_LRIT: Header record of type %d has length %d, shorter than its prefix\n",
+               st.rec_type, st.rec_len);
+    return -1;
+  }
+  if (uint64_t(st.pos) + uint64_t(st.rec_len) > st.file.size()) {
+    MESS_print(MESS_ERROR,
+               "SAT_read_LRIT: Header record of type %d (%d bytes) runs past the end of the file\n",
+               st.rec_type, st.rec_len);
+    return -1;
+  }
+  const uint8_t* body = p + 3;
+  int blen = st.rec_len - 3;
+  st.pos += size_t(st.rec_len);
+  st.consumed += st.rec_len;
+
+  switch (st.rec_type) {
+    case 0:
+      if (record_too_short(0, blen, 5)) return -1;
+      st.data_type = body[0];
+      st.total = int64_t(get_be32(body + 1));
+      MESS_print(MESS_DEBUG, "HDR0-Primary: %d len: %lld\n", st.data_type, (long long)st.total);
+      break;
+    case 1:
+      if (record_too_short(1, blen, 6)) return -1;
+      st.bits = body[0];
+      st.cols = get_be16(body + 1);
+      st.lines = get_be16(body + 3);
+      st.compress = body[5];
+      MESS_print(MESS_DEBUG, "HDR1-Image Struct: bits/pixel: %d ncol: %d nrow: %d compress: %d\n",
+                 st.bits, st.cols, st.lines, st.compress);
+      break;
+    case 2: {
+      if (record_too_short(2, blen, 48)) return -1;
+      std::string name = clean_text(body, 32);
+      str_copy(st.proj, name.c_str(), sizeof st.proj);
+      st.cfac = int32_t(get_be32(body + 32));
+      st.lfac = int32_t(get_be32(body + 36));
+      st.coff = int32_t(get_be32(body + 40));
+      st.loff = int32_t(get_be32(body + 44));
+      MESS_print(MESS_DEBUG, "HDR2-Image Nav: %s cfac: %d lfac: %d coff: %d loff: %d\n", st.proj,
+                 st.cfac, st.lfac, st.coff, st.loff);
+      break;
+    }
+    case 3:
+      MESS_print(MESS_DEBUG, "HDR3-Image Data: %s\n", clean_text(body, size_t(blen)).c_str());
+      break;
+    case 4:
+      st.annotation = clean_text(body, size_t(blen));
+      MESS_print(MESS_DEBUG, "HDR4-Annotation: %s\n", st.annotation.c_str());
+      break;
+    case 5: {
+      if (record_too_short(5, blen, 7)) return -1;
+      int days = get_be16(body + 1);
+      uint32_t ms = get_be32(body + 3);
+      MESS_print(MESS_DEBUG, "HDR5-Time Stamp: %d %u\n", days, ms);
+      // Days count from 1958-01-01; day 4383 is 1970-01-01.
+      Date d;
+      int month = 0, day = 0;
+      DATE_days_date(days - 4382, &d, &month, &day);
+      d.month = month;
+      d.day = day;
+      int secs = int(ms / 1000 % 86400);
+      DATE_time_date(secs, &d.hour, &d.min, &d.sec);
+      int jday = -9999;
+      if (DATE_monday_julian(d.year, d.month, d.day, &jday) >= 0) d.jday = jday;
+      st.date = d;
+      DATE_print(MESS_OUT3, &st.date);
+      break;
+    }
+    case 128:
+      if (record_too_short(128, blen, 4)) return -1;
+      st.seg = body[0];
+      st.nseg = body[1];
+      st.lseg = get_be16(body + 2);
+      MESS_print(MESS_DEBUG, "HDR128-Image Segment: seg: %d nseg: %d lseg: %d\n", st.seg, st.nseg,
+                 st.lseg);
+      break;
+    default:
+      MESS_print(MESS_DEBUG, "HDR: %d %d\n", st.rec_type, st.rec_len);
+      break;
+  }
+  return 1;
+}
+
+int LRIT_read_header(IMG_report* image) {
+  int r;
+  while ((r = LRIT_header()) == 1) {
+  }
+  if (r < 0) return -1;
+  if (st.cols <= 0 || st.lines <= 0) {
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: No image size in the header (%dx%d)\n", st.cols,
+               st.lines);
+    return -1;
+  }
+  image->width = image->bytes_line = st.cols;
+  image->height = st.lines;
+  image->depth = image->bits_pixel = 8;
+  str_copy(image->info, st.annotation.c_str(), sizeof image->info);
+  if (st.date.year != -9999) {
+    image->date = st.date;
+    char label[DATE_LABEL_SIZE];
+    DATE_make_label(&image->date, label);
+    str_copy(image->datim, label, sizeof image->datim);
+  }
+  DOM_init(&image->domain);
+  set_domain(&image->domain);
+  DOM_print(MESS_OUT3, &image->domain);
+  return 0;
+}
+
+int LRIT_read(IMG_report* image) {
+  if (LRIT_read_header(image) != 0) return -1;
+  const int cols = st.cols, lines = st.lines;
+  const uint64_t npix = uint64_t(cols) * uint64_t(lines);
+  if (npix > kMaxPixels) {
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: Image too large (%dx%d)\n", cols, lines);
+    return -1;
+  }
+  // The data follows the header: at the length the primary header gives,
+  // else after the last record read.
+  uint64_t at = st.total >= 0 ? uint64_t(st.total) : uint64_t(st.pos);
+  const uint8_t* data = st.file.data() + std::min<uint64_t>(at, st.file.size());
+  size_t avail = at < st.file.size() ? st.file.size() - size_t(at) : 0;
+
+  if (st.compress == 2) {
+    MESS_print(0x80000000u, "JPEG Compression\n");
+    int shift = st.bits > 8 ? std::min(st.bits - 8, 4) : 0;
+    image->data.assign(size_t(npix), 0);
+    if (decode_jpeg(data, avail, cols, lines, shift, st.xdir, st.ydir, image->data.data()) != 0) {
+      image->data.clear();
+      return -1;
+    }
+    return 0;
+  }
+  if (st.compress != 0) {
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: Compression %d not supported\n", st.compress);
+    return -1;
+  }
+  if (st.bits != 8 && st.bits != 16) {
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: %d bits per pixel not supported\n", st.bits);
+    return -1;
+  }
+  image->data.assign(size_t(npix), 0);
+  const size_t bpp = size_t(st.bits / 8);
+  const size_t have = std::min<uint64_t>(npix, avail / bpp);
+  for (size_t i = 0; i < have; i++) {
+    size_t y = i / size_t(cols), x = i % size_t(cols);
+    if (st.xdir == -1) x = size_t(cols) - 1 - x;
+    if (st.ydir == -1) y = size_t(lines) - 1 - y;
+    int v = bpp == 2 ? get_be16(data + 2 * i) >> 2 : data[i];
+    image->data[y * size_t(cols) + x] = uint8_t(v > 255 ? 255 : v);
+  }
+  if (have < npix)
+    MESS_print(MESS_WARN, "SAT_read_LRIT: Image data short: %zu of %llu pixels\n", have,
+               (unsigned long long)npix);
+  return 0;
+}
+
+int SAT_read_LRIT(const char* name, IMG_report* image) {
+  IMG_init(image);
+  if (!LRIT_open(name)) {
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: Unable to open file:%s\n", name ? name : "");
+    return -1;
+  }
+  int r = LRIT_read(image);
+  LRIT_close();
+  return r;
+}
