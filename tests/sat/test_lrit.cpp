@@ -1,0 +1,422 @@
+// LRIT reader: segment files built from the format's header records, with
+// raw pixels or JPEG data made by the 12-bit libjpeg's own encoder; pixels,
+// mirroring, the satellite-view domain, dates, bad input and a fuzz.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <gdcmjpeg/12/jpeglib.h>
+}
+
+#include "base/mess.h"
+#include "map/maptran.h"
+#include "sat/img_tool.h"
+#include "sat/lrit.h"
+#include "sat/reader_support.h"
+#include "support/test_support.h"
+
+using readers::read_bytes;
+using readers::read_capture;
+
+namespace {
+
+// --- JPEG encoding into memory with 12-bit samples.
+struct MemDest {
+  jpeg_destination_mgr pub;
+  std::string* out;
+  JOCTET buf[4096];
+};
+
+void dest_init(j_compress_ptr c) {
+  MemDest* d = reinterpret_cast<MemDest*>(c->dest);
+  d->pub.next_output_byte = d->buf;
+  d->pub.free_in_buffer = sizeof d->buf;
+}
+boolean dest_empty(j_compress_ptr c) {
+  MemDest* d = reinterpret_cast<MemDest*>(c->dest);
+  d->out->append(reinterpret_cast<char*>(d->buf), sizeof d->buf);
+  d->pub.next_output_byte = d->buf;
+  d->pub.free_in_buffer = sizeof d->buf;
+  return TRUE;
+}
+void dest_term(j_compress_ptr c) {
+  MemDest* d = reinterpret_cast<MemDest*>(c->dest);
+  d->out->append(reinterpret_cast<char*>(d->buf), sizeof d->buf - d->pub.free_in_buffer);
+}
+
+// Grey JPEG of w x h samples (0..4095): lossless, or baseline at `quality`.
+std::string encode_jpeg(const std::vector<int>& px, int w, int h, bool lossless,
+                        int quality = 95) {
+  std::string out;
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  MemDest dest;
+  dest.out = &out;
+  dest.pub.init_destination = dest_init;
+  dest.pub.empty_output_buffer = dest_empty;
+  dest.pub.term_destination = dest_term;
+  c.dest = &dest.pub;
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  if (lossless) jpeg_simple_lossless(&c, 1, 0);
+  else jpeg_set_quality(&c, quality, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(w));
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) row[size_t(x)] = JSAMPLE(px[size_t(y) * w + x]);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  return out;
+}
+
+// --- Segment files.
+void put16(std::string& s, uint32_t v) {
+  s += char(v >> 8);
+  s += char(v);
+}
+void put32(std::string& s, uint32_t v) {
+  put16(s, v >> 16);
+  put16(s, v & 0xffff);
+}
+std::string record(int type, const std::string& body) {
+  std::string r(1, char(type));
+  put16(r, uint32_t(body.size() + 3));
+  return r + body;
+}
+
+struct Segment {
+  int bits = 8;
+  int cols = 40;
+  int lines = 24;
+  int compress = 0;
+  std::string proj = "GEOS(+075.0)";
+  int32_t cfac = 13642337, lfac = 13642337, coff = 1856, loff = 1856;
+  int seg = 1, nseg = 1;
+  std::string annotation = "H-000-MSG1__-MSG1________-IR_108___-000001___-200501011200-C_";
+  int days = -1;  // no time stamp record
+  uint32_t ms = 0;
+  std::string data;
+
+  std::string headers() const {
+    std::string recs;
+    std::string b;
+    b = char(bits);
+    put16(b, uint32_t(cols));
+    put16(b, uint32_t(lines));
+    b += char(compress);
+    recs += record(1, b);
+    b = proj;
+    b.resize(32, '\0');
+    put32(b, uint32_t(cfac));
+    put32(b, uint32_t(lfac));
+    put32(b, uint32_t(coff));
+    put32(b, uint32_t(loff));
+    recs += record(2, b);
+    recs += record(3, "$HALFTONE:=8");
+    recs += record(4, annotation);
+    if (days >= 0) {
+      b = char(0x40);
+      put16(b, uint32_t(days));
+      put32(b, ms);
+      recs += record(5, b);
+    }
+    b = char(seg);
+    b += char(nseg);
+    put16(b, uint32_t(lines));
+    recs += record(128, b);
+    recs += record(131, "unknown record kept out");
+    std::string primary = std::string(1, char(0));
+    put32(primary, uint32_t(16 + recs.size()));
+    primary += std::string(8, '\0');
+    return record(0, primary) + recs;
+  }
+  std::string file() const { return headers() + data; }
+};
+
+std::vector<int> pattern(int w, int h, int maxv) {
+  std::vector<int> px(size_t(w) * h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) px[size_t(y) * w + x] = (x * 37 + y * 11 + x * y) % (maxv + 1);
+  return px;
+}
+
+class Lrit : public testing::Test {
+ protected:
+  void SetUp() override { MESS_reset(); }
+  void TearDown() override { MESS_reset(); }
+  TempDir dir;
+};
+
+TEST_F(Lrit, LosslessJpegReadsBackEverySample) {
+  // The header's bits per pixel says how the 12-bit samples become bytes.
+  struct Case {
+    int bits, maxv, shift;
+  } cases[] = {{8, 255, 0}, {10, 1023, 2}, {12, 4095, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    Segment s;
+    s.compress = 2;
+    s.bits = c.bits;
+    std::vector<int> px = pattern(s.cols, s.lines, c.maxv);
+    s.data = encode_jpeg(px, s.cols, s.lines, true);
+    IMG_report img;
+    auto r = read_bytes(SAT_read_LRIT, dir, s.file(), &img);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(img.width, s.cols);
+    ASSERT_EQ(img.height, s.lines);
+    EXPECT_EQ(img.bytes_line, s.cols);
+    EXPECT_EQ(img.depth, 8);
+    size_t bad = 0;
+    for (size_t i = 0; i < px.size(); i++) bad += img.data[i] != (px[i] >> c.shift);
+    EXPECT_EQ(bad, 0u);
+  }
+}
+
+TEST_F(Lrit, BaselineJpegIsCloseToTheSource) {
+  Segment s;
+  s.compress = 2;
+  std::vector<int> px(size_t(s.cols) * s.lines);
+  for (int y = 0; y < s.lines; y++)
+    for (int x = 0; x < s.cols; x++) px[size_t(y) * s.cols + x] = 20 + 4 * x + 3 * y;
+  s.data = encode_jpeg(px, s.cols, s.lines, false, 95);
+  IMG_report img;
+  auto r = read_bytes(SAT_read_LRIT, dir, s.file(), &img);
+  ASSERT_EQ(r.rc, 0) << r.err;
+  int worst = 0;
+  for (size_t i = 0; i < px.size(); i++) worst = std::max(worst, std::abs(img.data[i] - px[i]));
+  EXPECT_LE(worst, 3);
+}
+
+TEST_F(Lrit, NegativeScalingFactorsMirrorJpegAndRawAlike) {
+  for (int compress : {0, 2}) {
+    SCOPED_TRACE(compress);
+    Segment s;
+    s.compress = compress;
+    s.cfac = -13642337;
+    s.lfac = -13642337;
+    std::vector<int> px = pattern(s.cols, s.lines, 255);
+    if (compress == 2) {
+      s.data = encode_jpeg(px, s.cols, s.lines, true);
+    } else {
+      for (int v : px) s.data += char(v);
+    }
+    IMG_report img;
+    auto r = read_bytes(SAT_read_LRIT, dir, s.file(), &img);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_GT(img.domain.dx, 0.0f);
+    EXPECT_GT(img.domain.dy, 0.0f);
+    size_t bad = 0;
+    for (int y = 0; y < s.lines; y++)
+      for (int x = 0; x < s.cols; x++)
+        bad += img.data[size_t(y) * s.cols + x] !=
+               px[size_t(s.lines - 1 - y) * s.cols + (s.cols - 1 - x)];
+    EXPECT_EQ(bad, 0u);
+  }
+}
+
+TEST_F(Lrit, RawSamplesOfEightAndSixteenBits) {
+  Segment s;
+  s.cols = 4;
+  s.lines = 2;
+  s.data = std::string("\x00\x10\x20\x30\x40\x50\x60\xff", 8);
+  IMG_report img;
+  ASSERT_EQ(read_bytes(SAT_read_LRIT, dir, s.file(), &img).rc, 0);
+  EXPECT_EQ(img.data, (std::vector<uint8_t>{0x00, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0xff}));
+  s.bits = 16;
+  s.data = std::string("\x03\xff\x00\x04\x02\x00\x00\x00\x01\x00\x00\x08\x03\xfc\xff\xff", 16);
+  ASSERT_EQ(read_bytes(SAT_read_LRIT, dir, s.file(), &img).rc, 0);
+  EXPECT_EQ(img.data, (std::vector<uint8_t>{0xff, 0x01, 0x80, 0x00, 0x40, 0x02, 0xff, 0xff}));
+}
+
+TEST_F(Lrit, GeostationaryNavigationGivesTheSatelliteView) {
+  // Segment 3 of 464 lines with LOFF 1856: the centre line is
+  // 1856 - 2.5 * 464 = 696 lines from the sub-satellite point.
+  Segment s;
+  s.cols = 16;
+  s.lines = 464;
+  s.seg = 3;
+  s.nseg = 8;
+  s.coff = 20;
+  s.data.assign(size_t(s.cols) * s.lines, '\x07');
+  IMG_report img;
+  auto r = read_bytes(SAT_read_LRIT, dir, s.file(), &img);
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const Domain& d = img.domain;
+  EXPECT_EQ(d.proj, 9);
+  EXPECT_FLOAT_EQ(d.plat, 0.0f);
+  EXPECT_FLOAT_EQ(d.plon, 75.0f);
+  EXPECT_FLOAT_EQ(d.param[0], 421.61f);
+  EXPECT_FLOAT_EQ(d.param[1], 1.0f);
+  EXPECT_EQ(d.ellipse, 1);
+  EXPECT_EQ(d.nx, 16);
+  EXPECT_EQ(d.ny, 464);
+  const double step = 65536.0 / 13642337.0 * M_PI / 180.0 * 421.61;
+  EXPECT_NEAR(d.dx, step, 1e-6);
+  EXPECT_NEAR(d.dy, step, 1e-6);
+  // The centre maps back to column 20 - 8 = 12 and line 696 of the view.
+  Domain saved;
+  MAP_get_domain(&saved);
+  MAP_domain(&d);
+  float x, y;
+  MAP_tran(d.clat, d.clon, &x, &y);
+  MAP_domain(&saved);
+  EXPECT_NEAR(x / step, 12.0, 0.01);
+  EXPECT_NEAR(y / step, 696.0, 0.01);
+  EXPECT_GT(d.clat, 10.0f);  // 696 lines north of the equator
+  EXPECT_NEAR(d.clon, 75.0, 1.0);
+}
+
+TEST_F(Lrit, OtherProjectionsAreNotNavigated) {
+  Segment s;
+  s.proj = "POLAR";
+  s.data.assign(size_t(s.cols) * s.lines, '\x01');
+  IMG_report img;
+  ASSERT_EQ(read_bytes(SAT_read_LRIT, dir, s.file(), &img).rc, 0);
+  EXPECT_EQ(img.domain.proj, -9999);
+}
+
+TEST_F(Lrit, TimeStampAndAnnotation) {
+  struct Case {
+    int days;
+    uint32_t ms;
+    int y, mo, d, h, mi, sec;
+  } cases[] = {{4383, 0, 1970, 1, 1, 0, 0, 0}, {4383 + 12, 45296000, 1970, 1, 13, 12, 34, 56},
+               {17167, 43200000, 2005, 1, 1, 12, 0, 0}};
+  for (const Case& c : cases) {
+    Segment s;
+    s.days = c.days;
+    s.ms = c.ms;
+    s.annotation = std::string("H-000-MSG1 IR_108\x01\tEND") + "\r\n\x02";
+    s.data.assign(size_t(s.cols) * s.lines, '\x01');
+    IMG_report img;
+    ASSERT_EQ(read_bytes(SAT_read_LRIT, dir, s.file(), &img).rc, 0);
+    EXPECT_EQ(img.date.year, c.y);
+    EXPECT_EQ(img.date.month, c.mo);
+    EXPECT_EQ(img.date.day, c.d);
+    EXPECT_EQ(img.date.hour, c.h);
+    EXPECT_EQ(img.date.min, c.mi);
+    EXPECT_EQ(img.date.sec, c.sec);
+    EXPECT_NE(img.datim[0], '\0');
+    EXPECT_STREQ(img.info, "H-000-MSG1 IR_108  END");
+  }
+  Segment s;
+  s.annotation = std::string(300, 'A');
+  s.data.assign(size_t(s.cols) * s.lines, '\x01');
+  IMG_report img;
+  ASSERT_EQ(read_bytes(SAT_read_LRIT, dir, s.file(), &img).rc, 0);
+  EXPECT_EQ(std::string(img.info), std::string(74, 'A'));
+}
+
+TEST_F(Lrit, BadInputGivesOneClearMessageAndMinusOne) {
+  Segment good;
+  good.compress = 2;
+  std::vector<int> px = pattern(good.cols, good.lines, 255);
+  good.data = encode_jpeg(px, good.cols, good.lines, true);
+  std::string ok = good.file();
+
+  Segment wrong_size = good;
+  wrong_size.data = encode_jpeg(pattern(32, 32, 255), 32, 32, true);
+  Segment garbage = good;
+  garbage.data = std::string(500, '\x5a');
+  Segment no_struct;  // raw, but the structure record made unknown
+  no_struct.data.assign(size_t(no_struct.cols) * no_struct.lines, '\x01');
+  std::string no_struct_file = no_struct.file();
+  no_struct_file[16] = char(200);
+  Segment wavelet = good;
+  wavelet.compress = 1;
+  Segment twelve = good;
+  twelve.compress = 0;
+  twelve.bits = 12;
+  std::string short_prefix = ok;
+  short_prefix[16 + 1] = 0;  // structure record length 2
+  short_prefix[16 + 2] = 2;
+  std::string past_end = ok.substr(0, 16) + record(4, "x").substr(0, 1) + std::string("\xff\xf0") +
+                         "abc";
+  std::string nav_short = ok.substr(0, 16) + record(2, "GEOS(0)");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"record shorter than its prefix", short_prefix, "shorter than its prefix"},
+      {"record past the end", past_end, "runs past the end of the file"},
+      {"navigation record too short", nav_short, "Header record of type 2 is too short"},
+      {"JPEG of another size", wrong_size.file(), "JPEG image is 32x32 with 1 components"},
+      {"JPEG garbage", garbage.file(), "SAT_read_LRIT: JPEG error"},
+      {"no image structure", no_struct_file, "SAT_read_LRIT: No image size"},
+      {"wavelet compression", wavelet.file(), "SAT_read_LRIT: Compression 1 not supported"},
+      {"12-bit raw", twelve.file(), "SAT_read_LRIT: 12 bits per pixel not supported"},
+      {"empty file", "", "SAT_read_LRIT: No image size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IMG_report img;
+    auto r = read_bytes(SAT_read_LRIT, dir, c.bytes, &img);
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // A failed read leaves the module ready for the next file of a series.
+    IMG_report next;
+    auto n = read_bytes(SAT_read_LRIT, dir, ok, &next);
+    ASSERT_EQ(n.rc, 0) << n.err;
+    EXPECT_EQ(next.data[5], px[5]);
+  }
+  IMG_report img;
+  std::string missing = dir.file("none.lrit");
+  auto r = read_capture(SAT_read_LRIT, missing, &img);
+  EXPECT_EQ(r.rc, -1);
+  EXPECT_EQ(r.err, "Unable to open LRIT file: " + missing + "\nSAT_read_LRIT: Unable to open file:" +
+                       missing + "\n");
+}
+
+TEST_F(Lrit, ShortDataLeavesZerosAndWarns) {
+  Segment raw;
+  raw.data.assign(size_t(raw.cols) * 10, '\x09');
+  IMG_report img;
+  auto r = read_bytes(SAT_read_LRIT, dir, raw.file(), &img);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_NE(r.err.find("SAT_read_LRIT: Image data short"), std::string::npos) << r.err;
+  EXPECT_EQ(img.data[size_t(raw.cols) * 10 - 1], 9);
+  EXPECT_EQ(img.data[size_t(raw.cols) * 10], 0);
+
+  Segment jpeg;
+  jpeg.compress = 2;
+  std::vector<int> px = pattern(jpeg.cols, jpeg.lines, 255);
+  jpeg.data = encode_jpeg(px, jpeg.cols, jpeg.lines, false);
+  jpeg.data.resize(jpeg.data.size() * 2 / 3);
+  r = read_bytes(SAT_read_LRIT, dir, jpeg.file(), &img);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_NE(r.err.find("SAT_read_LRIT: Damaged JPEG data"), std::string::npos) << r.err;
+}
+
+TEST_F(Lrit, FuzzedSegmentsNeverCrash) {
+  Segment jpeg;
+  jpeg.compress = 2;
+  jpeg.days = 17167;
+  jpeg.data = encode_jpeg(pattern(jpeg.cols, jpeg.lines, 255), jpeg.cols, jpeg.lines, false);
+  Segment lossless = jpeg;
+  lossless.data = encode_jpeg(pattern(jpeg.cols, jpeg.lines, 255), jpeg.cols, jpeg.lines, true);
+  Segment raw;
+  raw.bits = 16;
+  raw.data.assign(size_t(raw.cols) * raw.lines * 2, '\x02');
+  std::string hdr = jpeg.headers();
+  readers::fuzz_reader(SAT_read_LRIT, {jpeg.file(), lossless.file(), raw.file()}, 150, 60601,
+                       hdr.size() + 64);
+}
+
+}  // namespace
