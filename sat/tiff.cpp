@@ -1,6 +1,7 @@
 #include "sat/tiff.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -136,6 +137,7 @@ struct TiffInfo {
   std::string make, model, datetime;
   std::vector<double> scale, tie, transform, geo_doubles;
   int kind = 0;  // 2 geographic, 7 Mercator, else unknown
+  bool spherical = false;  // web Mercator: spherical formulas
   std::map<size_t, int> double_keys;  // index in the double parameters -> key
 };
 
@@ -160,7 +162,10 @@ void geo_keys(const std::vector<double>& k, TiffInfo& info) {
     if (loc == 0) {
       if (id == 1024 && value == 2) info.kind = 2;
       if (id == 3075) info.kind = value;
-      if (id == 3072 && mercator_epsg(value)) info.kind = 7;
+      if (id == 3072 && mercator_epsg(value)) {
+        info.kind = 7;
+        info.spherical = value != 3395 && value != 54004;
+      }
     } else if (loc == 34736) {
       info.double_keys[size_t(value)] = id;
     }
@@ -307,19 +312,39 @@ void set_domain(const TiffInfo& info, IMG_report* image) {
     MESS_print(kTrace, "plon: %f\n", plon);
     MESS_print(kTrace, "UL: %.0f %.0f\n", ulx, uly);
     MESS_print(kTrace, "LR: %.0f %.0f\n", lrx, lry);
-    double cx = (ulx + lrx) / 2.0 / 100000.0, cy = (uly + lry) / 2.0 / 100000.0;
-    MESS_print(kTrace, "Center: %.2f %.2f\n", cx, cy);
+    double cx = (ulx + lrx) / 2.0, cy = (uly + lry) / 2.0;
+    MESS_print(kTrace, "Center: %.2f %.2f\n", cx / 100000.0, cy / 100000.0);
+    // The file's metres belong to its own earth (WGS 84 unless a semi-major
+    // axis is given; a sphere of that radius for the web Mercator codes);
+    // the map module's Mercator uses its own sphere. The centre is located
+    // on the file's earth and the spacing rescaled to the map's sphere.
+    const double a = geo_double(info, 2057, 6378137.0);
+    const double e2 = info.spherical ? 0.0 : 0.00669437999014;
+    const double e = std::sqrt(e2);
+    double lat = std::atan(std::sinh(cy / a));
+    for (int i = 0; i < 8 && e2 > 0.0; i++) {
+      double es = e * std::sin(lat);
+      lat = M_PI / 2 - 2 * std::atan(std::exp(-cy / a) * std::pow((1 - es) / (1 + es), e / 2));
+    }
+    double lon = plon + cx / a * 180.0 / M_PI;
+    lon = std::remainder(lon, 360.0);
     dom.proj = DOM_MERC;
     dom.plat = 0.0f;
     dom.plon = float(plon);
     dom.ellipse = 1;
-    dom.dx = float(sx / 100000.0);
-    dom.dy = float(sy / 100000.0);
-    MAP_domain(&dom);
-    float clat = -9999.0f, clon = -9999.0f;
-    MAP_untran(float(cx), float(cy), &clat, &clon);
-    dom.clat = clat;
-    dom.clon = clon;
+    // One degree of longitude in map units gives the map's earth radius.
+    Domain probe = dom;
+    probe.clat = probe.clon = 0.0f;
+    MAP_domain(&probe);
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    MAP_tran(0.0f, float(plon), &x0, &y0);
+    MAP_tran(0.0f, float(plon + 1.0), &x1, &y1);
+    double units_per_metre = (double(x1) - x0) * 180.0 / M_PI / a;
+    double sl = std::sin(lat);
+    dom.dx = float(sx * units_per_metre);
+    dom.dy = float(sy * units_per_metre * (1 - e2 * sl * sl) / (1 - e2));
+    dom.clat = float(lat * 180.0 / M_PI);
+    dom.clon = float(lon);
   }
   MAP_domain(&saved);
 }
