@@ -20,9 +20,13 @@
 #include "map/plt_labl.h"
 #include "map/plt_tool.h"
 #include "map/region.h"
+#include "sat/gini.h"
 #include "sat/img_tool.h"
+#include "sat/lrit.h"
 #include "sat/sat_read.h"
 #include "sat/sat_tran.h"
+#include "sat/tiff.h"
+#include "sat/unisys.h"
 
 // The program's resources: keyed ones in the order help prints them, then
 // the positional file names.
@@ -251,6 +255,45 @@ int SAT_read_file(const char* filename, IMG_report* image) {
       image->byte_order = 1;
       print_image(image);
       return 1;
+    case 53:
+    case 54:
+      SAT_param().tran_sat = 0;
+      MESS_print(MESS_MESS, "Reading image file: %s\n", filename);
+      if (SAT_read_AWIP(filename, image) == -1) return 0;
+      g.imager_source = 53;
+      g.imager_type = image->type;
+      SAT_set_imager(53, image->type);
+      image->byte_order = 1;
+      print_image(image);
+      return 1;
+    case 55:
+      SAT_param().tran_sat = 0;
+      MESS_print(MESS_MESS, "Reading image file: %s\n", filename);
+      if (SAT_read_Unisys(filename, image) == -1) return 0;
+      g.imager_source = 55;
+      g.imager_type = image->type;
+      SAT_set_imager(55, image->type);
+      image->byte_order = 1;
+      if (image->domain.proj == 9) {
+        // A satellite-view image: located through the navigation.
+        SAT_param().tran_sat = 1;
+        SAT_set_tran_sat(1);
+        GVAR_calc_domain(image);
+      }
+      print_image(image);
+      return 1;
+    case 59:
+    case 60: {
+      SAT_param().tran_sat = 0;
+      const int type = FLAG_get(FLAG_INPUT);
+      int rc = type == 59 ? SAT_read_TIFF(filename, image) : SAT_read_LRIT(filename, image);
+      if (rc == -1) return 0;
+      MESS_print(MESS_MESS, "Processing image file: %s\n", filename);
+      if (image->date.year != -9999) DATE_make_label(&image->date, image->datim);
+      image->byte_order = 1;
+      print_image(image);
+      return 1;
+    }
     default:
       MESS_print(MESS_WARN, "SAT_read_file: Unable to read image file\n");
       return 0;
