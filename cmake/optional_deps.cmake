@@ -1,13 +1,15 @@
 # Libraries beyond the core set, attached to the subsystem libraries that use
 # them. Included by the top-level CMakeLists after the libraries exist.
 
-# The LRIT reader decodes JPEG data with 12-bit samples through the libjpeg
-# build that GDCM ships (Debian libgdcm-dev).
+# The LRIT reader decodes JPEG data with 12-bit (and 8-bit) samples through
+# the libjpeg builds that GDCM ships (Debian libgdcm-dev); their symbols are
+# prefixed per build, so both link into one program.
 find_path(GDCM_JPEG12_INCLUDE_DIR gdcmjpeg/12/jpeglib.h
   PATHS /usr/include/gdcm-3.0 PATH_SUFFIXES gdcm-3.0)
 find_library(GDCM_JPEG12_LIBRARY gdcmjpeg12)
-if(NOT GDCM_JPEG12_INCLUDE_DIR OR NOT GDCM_JPEG12_LIBRARY)
-  message(FATAL_ERROR "12-bit libjpeg of GDCM not found: install libgdcm-dev (scripts/install-deps)")
+find_library(GDCM_JPEG8_LIBRARY gdcmjpeg8)
+if(NOT GDCM_JPEG12_INCLUDE_DIR OR NOT GDCM_JPEG12_LIBRARY OR NOT GDCM_JPEG8_LIBRARY)
+  message(FATAL_ERROR "libjpeg builds of GDCM not found: install libgdcm-dev (scripts/install-deps)")
 endif()
 target_include_directories(zor_sat PUBLIC ${GDCM_JPEG12_INCLUDE_DIR})
-target_link_libraries(zor_sat PUBLIC ${GDCM_JPEG12_LIBRARY})
+target_link_libraries(zor_sat PUBLIC ${GDCM_JPEG12_LIBRARY} ${GDCM_JPEG8_LIBRARY})

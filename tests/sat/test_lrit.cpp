@@ -17,6 +17,7 @@ extern "C" {
 #include "base/mess.h"
 #include "map/maptran.h"
 #include "sat/img_tool.h"
+#include "sat/jpeg8_encoder.h"
 #include "sat/lrit.h"
 #include "sat/reader_support.h"
 #include "support/test_support.h"
@@ -184,6 +185,29 @@ TEST_F(Lrit, LosslessJpegReadsBackEverySample) {
     size_t bad = 0;
     for (size_t i = 0; i < px.size(); i++) bad += img.data[i] != (px[i] >> c.shift);
     EXPECT_EQ(bad, 0u);
+  }
+}
+
+TEST_F(Lrit, EightBitJpegIsReadByTheEightBitBuild) {
+  // 8-bit samples are bytes whatever bits per pixel the header gives.
+  for (int bits : {8, 10}) {
+    for (bool lossless : {true, false}) {
+      SCOPED_TRACE(testing::Message() << bits << (lossless ? " lossless" : " baseline"));
+      Segment s;
+      s.compress = 2;
+      s.bits = bits;
+      std::vector<int> px(size_t(s.cols) * s.lines);
+      for (int y = 0; y < s.lines; y++)
+        for (int x = 0; x < s.cols; x++) px[size_t(y) * s.cols + x] = 20 + 4 * x + 3 * y;
+      s.data = encode_jpeg8(px, s.cols, s.lines, lossless);
+      IMG_report img;
+      auto r = read_bytes(SAT_read_LRIT, dir, s.file(), &img);
+      ASSERT_EQ(r.rc, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      int worst = 0;
+      for (size_t i = 0; i < px.size(); i++) worst = std::max(worst, std::abs(img.data[i] - px[i]));
+      EXPECT_LE(worst, lossless ? 0 : 3);
+    }
   }
 }
 
@@ -414,9 +438,11 @@ TEST_F(Lrit, FuzzedSegmentsNeverCrash) {
   Segment raw;
   raw.bits = 16;
   raw.data.assign(size_t(raw.cols) * raw.lines * 2, '\x02');
+  Segment eight = jpeg;
+  eight.data = encode_jpeg8(pattern(jpeg.cols, jpeg.lines, 255), jpeg.cols, jpeg.lines, false);
   std::string hdr = jpeg.headers();
-  readers::fuzz_reader(SAT_read_LRIT, {jpeg.file(), lossless.file(), raw.file()}, 150, 60601,
-                       hdr.size() + 64);
+  readers::fuzz_reader(SAT_read_LRIT, {jpeg.file(), lossless.file(), eight.file(), raw.file()}, 150,
+                       60601, hdr.size() + 64);
 }
 
 }  // namespace
