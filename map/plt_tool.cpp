@@ -23,6 +23,9 @@
 #include "map/maptran.h"
 #include "map/plt_labl.h"
 #include "map/rawfile.h"
+#include "imgfile/gif.h"
+#include "imgfile/png.h"
+#include "imgfile/xdump.h"
 #include "sat/img_tool.h"
 
 namespace {
@@ -61,7 +64,6 @@ struct PlotState {
   bool band_pending = false;
   float band_x = 0.0f, band_y = 0.0f;
   // Words kept for modules that read them later.
-  int gif_mode = 0;
   int pix_mode = 0;
   int loop_title = 1;
   int private_cmap = -1;
@@ -294,9 +296,14 @@ int PLT_dump(int frame) {
   FILE_set_date(&date, name);
   const char* path = RES_get("image_path");
   const std::string file = FILE_add_path(path ? path : "", name);
-  // The GIF, PNG and X window dump writers come with the window system;
-  // until then only the native image capture is tried (and reports itself).
-  const bool written = ps.dump == PLT_DUMP_IMG && IMG_dump(file.c_str()) == 1;
+  int ok = 0;
+  switch (ps.dump) {
+    case PLT_DUMP_GIF: ok = GIF_dump(file.c_str()); break;
+    case PLT_DUMP_IMG: ok = IMG_dump(file.c_str()); break;
+    case PLT_DUMP_PNG: ok = PNG_dump(file.c_str()); break;
+    default: ok = XWD_dump(file.c_str()); break;
+  }
+  const bool written = ok == 1;
   if (written) {
     MESS_print(MESS_MESS, "Wrote %s file: %s\n", dump_kind(ps.dump), file.c_str());
   } else {
@@ -356,11 +363,11 @@ int PLT_param_decode() {
     } else if (starts(w, "font")) {
       if (const char* v = value_after(w, "font")) GPH_set_def_font(v);
     } else if (same(w, "gif_inter")) {
-      ps.gif_mode = 1;
+      GIF_interlace(1);
     } else if (same(w, "gif_norm")) {
-      ps.gif_mode = 0;
+      GIF_interlace(0);
     } else if (same(w, "gif_trans")) {
-      ps.gif_mode = 2;
+      GIF_transparent(1);
     } else if (same(w, "inv")) {
       gset_inverse(1);
     } else if (same(w, "lcmap")) {
@@ -523,7 +530,6 @@ int PLT_plot_refresh() {
   return r;
 }
 
-int PLT_get_gif_mode() { return ps.gif_mode; }
 int PLT_get_pix_mode() { return ps.pix_mode; }
 int PLT_get_loop_title() { return ps.loop_title; }
 int PLT_get_private_cmap() { return ps.private_cmap; }

@@ -81,7 +81,6 @@ int PLT_plot_refresh();
 
 // Settings of other modules that have no home yet; kept here so the words
 // are decoded once.
-int PLT_get_gif_mode();      // 0 normal, 1 interlaced, 2 transparent background
 int PLT_get_pix_mode();      // 0 default, 1 clear, 2 new, 9 kill
 int PLT_get_loop_title();    // 0 when "nolooptitle" was given
 int PLT_get_private_cmap();  // -1 not given, 0 off, 1 on

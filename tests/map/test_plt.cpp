@@ -12,6 +12,7 @@
 #include "base/resrc.h"
 #include "gks/gks.h"
 #include "gks/gph.h"
+#include "imgfile/gif.h"
 #include "map/map.h"
 #include "map/map_test_util.h"
 #include "map/maptran.h"
@@ -45,9 +46,12 @@ TEST_F(Plt, DumpWords) {
     EXPECT_EQ(PLT_get_dump(), c.type) << c.args[1];
     EXPECT_STREQ(PLT_get_dump_file(), c.name) << c.args[1];
   }
+  GIF_reset();
   decode({"-pp", "gif_inter,gif_trans"});
   PLT_param_decode();
-  EXPECT_EQ(PLT_get_gif_mode(), 2);
+  EXPECT_EQ(GIF_interlace(0), 1);
+  EXPECT_EQ(GIF_transparent(0), 1);
+  GIF_reset();
 }
 
 TEST_F(Plt, GeneralWords) {
