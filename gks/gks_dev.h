@@ -48,6 +48,10 @@ class GksDevice {
   // the kernel adds no redraw object for them.
   virtual bool is_meta() const { return false; }
 
+  // Plot initialisation of class cls, after the kernel reset its
+  // attributes and transforms (frames and events on the window types).
+  virtual void init_plot(int cls) {}
+
   // Transform changes (the metafile writes them as records).
   virtual void set_win(int n, const Glim& w) {}
   virtual void set_vp(int n, const Glim& v) {}
@@ -112,3 +116,5 @@ GksDevice* gks_device();
 
 // Driver factories. A type without a driver in this build has none.
 std::unique_ptr<GksDevice> gps_device();
+std::unique_ptr<GksDevice> gx11_device();
+std::unique_ptr<GksDevice> gx11_pix_device();

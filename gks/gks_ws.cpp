@@ -12,6 +12,7 @@
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
+#include "gks/gks_x11.h"
 #include "sat/img_tool.h"
 
 namespace {
@@ -44,6 +45,10 @@ std::unique_ptr<GksDevice> make_device(int type) {
   switch (type) {
     case GWS_PS:
       return gps_device();
+    case GWS_WIN:
+      return gx11_device();
+    case GWS_PIX:
+      return gx11_pix_device();
     default:
       return nullptr;
   }
@@ -87,7 +92,9 @@ int ginit_plot(int cls) {
   greset_line();
   greset_marker();
   greset_fill();
-  return ginit_tran(cls);
+  int status = ginit_tran(cls);
+  if (GksDevice* d = gks_device()) d->init_plot(cls);
+  return status;
 }
 
 int gopen_ws(int ws, const char* conn, int type) {
@@ -178,6 +185,7 @@ const char* gget_prog_name() { return ws_state.prog_name.c_str(); }
 
 int gset_win_title(const char* s) {
   ws_state.win_title = std::string(s ? s : "").substr(0, 59);
+  gx11_store_title();
   return 0;
 }
 

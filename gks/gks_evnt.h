@@ -1,0 +1,31 @@
+// Events of the program's own window: the hold loop, event dispatch, key
+// and button bindings, rubber-band feedback and frame dumps.
+#pragma once
+
+#include <X11/Xlib.h>
+
+// type 2 for keys and size changes, 3 for buttons; x, y world coordinates
+// of the pointer (width and height for "size").
+typedef int (*Gmouse_CB)(int type, const char* name, const char* name2, float x, float y);
+
+int ginit_event(int cls);
+// Frees the event module's X resources (workstation close).
+void gclose_event();
+int gcheck_event();
+int gwait_event();
+int gprocess_x11_event(XEvent* e);
+// The hold loop of the own window (called through ghold).
+int gx11_hold(int flag);
+int gset_input_mode(int m);
+int gget_input_mode();
+int gis_mapped();
+int gset_rubber_band(int mode);
+// Fixed x (1) or y (2) of the lines to the fixed points.
+int gset_rubber_band_con(int con);
+// Pixel box limiting the moving point (x_min -10000 = none).
+int gset_rubber_band_lim(int x0, int y0, int x1, int y1);
+// Fixed points of rubber-band mode 3 (pixels; at most 3).
+int gset_rubber_band_pts(int n, const int* xy);
+int gset_mouse_callback(Gmouse_CB fn);
+// Number of exposures that copied the picture to the window (tests).
+int gget_expose_copies();

@@ -1,0 +1,40 @@
+// Frames of an animation on the program's own window: one off-screen pixmap
+// per image, shown in turn with a delay per frame.
+#pragma once
+
+#include <X11/Xlib.h>
+
+constexpr int GMAX_FRAMES = 128;
+// Frame references besides the numbers 0 to 127.
+enum : int { GFRAME_LAST = -1, GFRAME_CUR = -2, GFRAME_BASE = -3 };
+
+int ginit_loop();
+int gcreate_frame(int n);
+int gclear_frame(int n);
+int gselect_frame(int n);
+int gcopy_frame(int dest, int src);
+int gswitch_frame(int a, int b);
+int gdisplay_frame(int n);
+int gdelete_frame(int n);
+int gdelete_all_frames();
+int ginc_frame(int step);
+int gset_looping(int on);
+int gtoggle_loop(int v);
+int gget_looping();
+int ginc_loop_delay(float d);
+float gget_loop_delay();
+int gloop_sleep();
+int gget_num_images();
+int gget_cur_frame();
+Pixmap gget_frame_id(int n);
+int gset_loop_title(int on);
+
+// Loop order and range (0 backward, 1 forward, 2/3 back and forth).
+int gset_loop_direct(int d);
+int gget_loop_direct();
+int gset_loop_range(int start, int end);
+// The delay of frame n in seconds (-1 when there is no such frame).
+float gget_frame_delay(int n);
+// File name and caller data kept with a frame.
+int gset_frame_info(int n, const char* filename, const void* data, int size);
+const char* gget_frame_filename(int n);

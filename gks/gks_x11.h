@@ -1,0 +1,162 @@
+// X11 workstation: the program's own window with its off-screen pixmap
+// (type 1) and drawing into a window shown by another process (type 6).
+// Holds the display connection and every X resource of the workstation;
+// the frame, event, image and colour modules reach them through the
+// accessors below.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+
+#include "gks/gks_dev.h"
+
+// ---- Owners of X resources ----
+// Each frees its resource on the display it was made on; the display
+// connection outlives them all (it is closed last at workstation close).
+struct XDisplayCloser {
+  void operator()(Display* d) const {
+    if (d) XCloseDisplay(d);
+  }
+};
+using XDisplayPtr = std::unique_ptr<Display, XDisplayCloser>;
+
+struct XImageDestroyer {
+  void operator()(XImage* i) const {
+    if (i) XDestroyImage(i);
+  }
+};
+// An XImage that owns its data buffer (as XGetImage returns it).
+using XImagePtr = std::unique_ptr<XImage, XImageDestroyer>;
+
+// An XImage whose data belongs to someone else: the pointer is taken back
+// before the structure is destroyed.
+struct XImageBorrowed {
+  void operator()(XImage* i) const {
+    if (!i) return;
+    i->data = nullptr;
+    XDestroyImage(i);
+  }
+};
+using XImageView = std::unique_ptr<XImage, XImageBorrowed>;
+
+class XPixmapOwner {
+ public:
+  XPixmapOwner() = default;
+  XPixmapOwner(Display* d, Pixmap p) : d_(d), p_(p) {}
+  ~XPixmapOwner() { reset(); }
+  XPixmapOwner(XPixmapOwner&& o) noexcept : d_(o.d_), p_(o.p_) { o.p_ = 0; }
+  XPixmapOwner& operator=(XPixmapOwner&& o) noexcept {
+    if (this != &o) {
+      reset();
+      d_ = o.d_;
+      p_ = o.p_;
+      o.p_ = 0;
+    }
+    return *this;
+  }
+  XPixmapOwner(const XPixmapOwner&) = delete;
+  XPixmapOwner& operator=(const XPixmapOwner&) = delete;
+  void reset() {
+    if (d_ && p_) XFreePixmap(d_, p_);
+    p_ = 0;
+  }
+  Pixmap get() const { return p_; }
+  // Gives up ownership (the pixmap moves to another owner).
+  Pixmap release() {
+    Pixmap p = p_;
+    p_ = 0;
+    return p;
+  }
+  explicit operator bool() const { return p_ != 0; }
+
+ private:
+  Display* d_ = nullptr;
+  Pixmap p_ = 0;
+};
+
+class XGCOwner {
+ public:
+  XGCOwner() = default;
+  XGCOwner(Display* d, GC gc) : d_(d), gc_(gc) {}
+  ~XGCOwner() { reset(); }
+  XGCOwner(XGCOwner&& o) noexcept : d_(o.d_), gc_(o.gc_) { o.gc_ = nullptr; }
+  XGCOwner& operator=(XGCOwner&& o) noexcept {
+    if (this != &o) {
+      reset();
+      d_ = o.d_;
+      gc_ = o.gc_;
+      o.gc_ = nullptr;
+    }
+    return *this;
+  }
+  XGCOwner(const XGCOwner&) = delete;
+  XGCOwner& operator=(const XGCOwner&) = delete;
+  void reset() {
+    if (d_ && gc_) XFreeGC(d_, gc_);
+    gc_ = nullptr;
+  }
+  GC get() const { return gc_; }
+
+ private:
+  Display* d_ = nullptr;
+  GC gc_ = nullptr;
+};
+
+// ---- Driver ----
+std::unique_ptr<GksDevice> gx11_device();      // type 1
+std::unique_ptr<GksDevice> gx11_pix_device();  // type 6
+// Sets the window and icon name of the own window from the title.
+void gx11_store_title();
+
+// ---- State accessors (0 / null when no X11 workstation is open) ----
+Display* gget_display();
+int gget_screen();
+Window gget_root_window();
+Drawable gget_base_window();
+// Replaces the base drawable (frame exchange); the pixmap given becomes the
+// one the workstation shows and frees.
+int gset_base_window(Drawable d);
+Drawable gget_draw_window();
+int gset_draw_window(Drawable d);
+GC gget_root_gc();
+Visual* gget_visual();
+int gget_win_depth();
+// Background and foreground pixels of the window.
+unsigned long gget_back_pixel();
+unsigned long gget_fore_pixel();
+
+int gresize_window(int w, int h);
+int gset_cursor(int n);
+int gbell(int percent);
+int gsync();
+int gset_pix_mode(int mode);
+int gget_pix_mode();
+int gset_geometry(const char* g);
+int gset_fixed_size(int on);
+int gset_win_title_extra(const char* s);
+// Copies the part of the window name after the title and a blank into buf
+// (at least 80 bytes).
+int gget_win_title_extra(char* buf);
+// Periodic refresh during a hold: fn is called every `seconds`.
+typedef int (*Grefresh_CB)();
+int gset_refresh_callback(int seconds, Grefresh_CB fn);
+int gget_refresh(Grefresh_CB* fn);
+
+// Error handling: X protocol errors are counted (the 25th ends the program
+// with status 4), a lost server ends it at once. gset_xerror_print turns
+// the per-error report on or off; the count can be read and reset.
+int gset_xerror_print(int on);
+int gget_xerror_count();
+int gget_xerror();
+void greset_xerror();
+
+// Parses a foreign-window specification (the forms "+w:d:WxH:c",
+// "0xD:WxH:c" and "d:WxH:c"). Returns 0, or -1 with no drawable.
+struct GxWinSpec {
+  unsigned long window = 0, drawable = 0, colormap = 0;
+  int width = 640, height = 512;
+  bool has_colormap = false;
+};
+int gparse_win_spec(const char* spec, GxWinSpec* out);
