@@ -21,6 +21,8 @@
 #include "gks/gks_obj.h"
 #include "gks/gks_x11.h"
 #include "gks/gks_zoom.h"
+#include "imgfile/gif.h"
+#include "imgfile/xdump.h"
 
 namespace {
 
@@ -148,8 +150,58 @@ void erase_figure() {
 
 // ---- Dumps ----
 
-void dump_frames(const char* ext) {
-  MESS_print(MESS_WARN, "gprocess_x11_event: Unable to write %s file: no writer in this build\n", ext);
+// Writes the picture (or the frames) to GIF or X window dump files named
+// after the first five characters of the window title, along image_path.
+void dump_frames(bool gif) {
+  const char* kind = gif ? "GIF" : "XWD";
+  const char* ext = gif ? "gif" : "xwd";
+  auto write = [&](const std::string& name) { return gif ? GIF_dump(name.c_str()) : XWD_dump(name.c_str()); };
+  std::string base = std::string(gget_win_title()).substr(0, 5);
+  std::replace(base.begin(), base.end(), ' ', '_');
+  const char* dir = RES_get("image_path");
+  auto path_of = [&](const std::string& file) {
+    return dir && *dir ? FILE_add_path(dir, file.c_str()) : file;
+  };
+  auto numbered = [&](int n) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%s-%2.2d.%s", base.c_str(), n, ext);
+    return path_of(buf);
+  };
+  const int frames = gget_num_images();
+  if (frames < 2) {
+    const std::string name = path_of(base + "." + ext);
+    if (write(name) == 1) {
+      MESS_print(MESS_MESS, "Created %s file: %s\n", kind, name.c_str());
+    } else {
+      MESS_print(MESS_WARN, "gprocess_x11_event: Unable to write %s file: %s\n", kind, name.c_str());
+    }
+    return;
+  }
+  const Drawable keep = gget_draw_window();
+  const int redraw = gget_redraw();
+  if (gget_looping()) {
+    MESS_print(MESS_MESS, "Creating %s files:\n", kind);
+    for (int i = 0; i < frames; ++i) {
+      gselect_frame(i);
+      const std::string name = numbered(i);
+      if (write(name) == 1) {
+        MESS_print(MESS_MESS, "%s\n", name.c_str());
+      } else {
+        MESS_print(MESS_WARN, "gprocess_x11_event: Unable to write %s file: %s\n", kind, name.c_str());
+      }
+    }
+  } else {
+    const int cur = std::max(gget_cur_frame(), 0);
+    gselect_frame(cur);
+    const std::string name = numbered(cur);
+    if (write(name) == 1) {
+      MESS_print(MESS_MESS, "Created %s file: %s\n", kind, name.c_str());
+    } else {
+      MESS_print(MESS_WARN, "gprocess_x11_event: Unable to write %s file: %s\n", kind, name.c_str());
+    }
+  }
+  gset_draw_window(keep);
+  gset_redraw(redraw);
 }
 
 // ---- Keys ----
@@ -185,11 +237,11 @@ void key_press(XKeyEvent* e) {
         break;
       case XK_g:
         gset_cursor(8);
-        dump_frames("GIF");
+        dump_frames(true);
         break;
       case XK_x:
         gset_cursor(8);
-        dump_frames("XWD");
+        dump_frames(false);
         break;
       case XK_l:
         gtoggle_loop(-1);
