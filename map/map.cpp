@@ -13,6 +13,7 @@
 #include "base/resrc.h"
 #include "base/string.h"
 #include "base/tools.h"
+#include "gks/gks_img.h"
 #include "gks/gph.h"
 #include "image/colors.h"
 #include "map/maptran.h"
@@ -254,12 +255,15 @@ int process_image(const char* body, bool normalised) {
     MESS_print(MESS_WARN, "MAP_process: Image file not found: %s\n", path.c_str());
     return -1;
   }
-  // Image overlays keep their background transparent, which only the
-  // window workstations can do; on the print workstations they draw
-  // nothing, and this build has no window workstation yet.
-  MESS_print(MESS_OUT2, "Image overlay %s (%s at %d,%d%s) is drawn on window workstations only\n",
-             path.c_str(), colour[0] ? colour : "background", x, y, normalised ? ", page" : "");
-  return -1;
+  // "if:" images are placed on the page, "im:" images on the map.
+  if (normalised) GPH_trans(1);
+  const int r = goverlay_image_file(path.c_str(), colour, x, y);
+  GPH_trans(2);
+  if (r != 0) {
+    MESS_print(MESS_WARN, "MAP_process: Unable to read image file: %s\n", path.c_str());
+    return -1;
+  }
+  return 0;
 }
 
 int process_lalo(const char* body) {

@@ -18,6 +18,7 @@
 #include "map/map_test_util.h"
 #include "map/maptran.h"
 #include "map/plt_tool.h"
+#include "sat/img_tool.h"
 
 namespace {
 
@@ -157,18 +158,31 @@ TEST_F(MapTest, AttributesOfEntriesAndColourNone) {
 }
 
 TEST_F(MapTest, ImageAndMetafileEntries) {
-  write_file(dir.file("over.img"), "not drawn on print workstations");
+  write_file(dir.file("bad.img"), "not an image");
+  IMG_report img;
+  IMG_init(&img);
+  img.width = img.height = img.bytes_line = 4;
+  img.depth = img.bits_pixel = 8;
+  img.data.assign(16, 200);
+  ASSERT_EQ(IMG_write(dir.file("small.img").c_str(), &img, 0), 1);
   Domain d = latlon_domain(40, -100, 81, 41, 1.0f);
   open_plot(d, {"-ip", dir.path()});
   testing::internal::CaptureStderr();
   // The colour name is read into a bounded field, however long it is.
-  EXPECT_EQ(MAP_process(("im:over.img:" + std::string(300, 'c') + ":5:6").c_str()), -1);
-  EXPECT_EQ(MAP_process("if:over.img::5:6"), -1);
+  EXPECT_EQ(MAP_process(("im:small.img:" + std::string(300, 'c') + ":5:6").c_str()), 0);
+  EXPECT_EQ(MAP_process("if:small.img::5:6"), 0);
+  EXPECT_EQ(MAP_process("im:bad.img:black"), -1);
   EXPECT_EQ(MAP_process("im:missing.img:black"), -1);
   EXPECT_EQ(MAP_process("mf:some.meta"), -1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("MAP_process: Image file not found: " + dir.file("missing.img")), std::string::npos) << err;
-  EXPECT_TRUE(close_plot().lines.empty());
+  EXPECT_NE(err.find("MAP_process: Unable to read image file: " + dir.file("bad.img")), std::string::npos) << err;
+  const PsContent c = close_plot();
+  EXPECT_TRUE(c.lines.empty());
+  const std::string ps = read_file(ps_path());
+  size_t images = 0;
+  for (size_t at = ps.find("picstr"); at != std::string::npos; at = ps.find("picstr", at + 1)) ++images;
+  EXPECT_EQ(images, 2u * 2u);  // two images, "picstr" twice in each
 }
 
 TEST_F(MapTest, SeamSplitsWithoutALineAcrossTheMap) {
