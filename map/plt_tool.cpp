@@ -17,7 +17,12 @@
 #include "base/resrc.h"
 #include "base/string.h"
 #include "base/system.h"
+#include "gks/gks_colr.h"
+#include "gks/gks_evnt.h"
+#include "gks/gks_loop.h"
 #include "gks/gks_ps.h"
+#include "gks/gks_x11.h"
+#include "gks/gks_zoom.h"
 #include "gks/gph.h"
 #include "map/map.h"
 #include "map/maptran.h"
@@ -63,11 +68,6 @@ struct PlotState {
   int zoom_count = 0;
   bool band_pending = false;
   float band_x = 0.0f, band_y = 0.0f;
-  // Words kept for modules that read them later.
-  int pix_mode = 0;
-  int loop_title = 1;
-  int private_cmap = -1;
-  int rw_colors = -1;
 };
 
 PlotState ps;
@@ -100,13 +100,29 @@ void dump_word(const std::string& w, const char* key, int type) {
   PLT_set_dump(type, name);
 }
 
-int call_domain_func(PLT_domain_func f, Domain* d) {
-  if (!f) return -1;
+// Calls a re-plot function of the program with the busy cursor shown.
+template <typename F>
+int replot(F f) {
+  gset_cursor(8);
   GPH_trans(0);
-  const int r = f(d);
+  const int r = f();
   GPH_trans(2);
   gupdate_window();
+  gset_cursor(0);
   return r;
+}
+
+int call_domain_func(PLT_domain_func f, Domain* d) {
+  if (!f) return -1;
+  return replot([&] { return f(d); });
+}
+
+// The window layer's mouse and key callback, handed on to the program's.
+int mouse_callback(int type, const char* name, const char* name2, float x, float y) {
+  if (!ps.callback) return 0;
+  char event[64];
+  str_copy(event, name ? name : "", sizeof event);
+  return ps.callback(type, event, x, y);
 }
 
 const char* dump_kind(int type) {
@@ -241,6 +257,7 @@ int PLT_get_view(Glim* v) {
 
 int PLT_set_callback(PLT_callback_func f) {
   ps.callback = f;
+  if (f) gset_mouse_callback(mouse_callback);
   return 0;
 }
 int PLT_set_zoom_func(PLT_domain_func f) {
@@ -254,6 +271,7 @@ int PLT_set_resize_func(PLT_domain_func f) {
 int PLT_set_refresh_func(int seconds, PLT_refresh_func f) {
   ps.refresh_func = f;
   ps.refresh_period = f && seconds > 0 ? seconds : 0;
+  gset_refresh_callback(ps.refresh_period, f ? PLT_plot_refresh : nullptr);
   return 0;
 }
 PLT_callback_func PLT_get_callback() { return ps.callback; }
@@ -371,26 +389,26 @@ int PLT_param_decode() {
     } else if (same(w, "inv")) {
       gset_inverse(1);
     } else if (same(w, "lcmap")) {
-      ps.private_cmap = 1;
+      gset_local_colormap(1);
     } else if (same(w, "nolcmap")) {
-      ps.private_cmap = 0;
+      gset_local_colormap(0);
     } else if (same(w, "rwclr")) {
-      ps.rw_colors = 1;
+      gset_rw_colors(1);
     } else if (same(w, "norwclr")) {
-      ps.rw_colors = 0;
+      gset_rw_colors(0);
     } else if (same(w, "nolooptitle")) {
-      ps.loop_title = 0;
+      gset_loop_title(0);
     } else if (same(w, "pscolor")) {
       gps_set_colorPS(1);
       gset_inverse(1);
     } else if (same(w, "psrev")) {
       gps_set_reverse(1);
     } else if (same(w, "clear")) {
-      ps.pix_mode = 1;
+      gset_pix_mode(1);
     } else if (same(w, "new")) {
-      ps.pix_mode = 2;
+      gset_pix_mode(2);
     } else if (same(w, "kill")) {
-      ps.pix_mode = 9;
+      gset_pix_mode(9);
     } else if (starts(w, "shadow")) {
       const int n = int_after(w, "shadow", 0);
       gset_font_drop(n < 1 ? 4 : n);
@@ -461,6 +479,7 @@ int PLT_plot_zoom(const char* event, float x, float y) {
     ps.band_x = x;
     ps.band_y = y;
     ps.band_pending = true;
+    gset_rubber_band(2);
     return 0;
   }
   if (strncmp(event, "B1-R", 4) == 0 && ps.band_pending) {
@@ -498,7 +517,8 @@ int PLT_plot_zoom(const char* event, float x, float y) {
   }
   ps.band_pending = false;
   if (strcmp(event, "u-Alt") == 0) {
-    if (ps.zoom_count == 0) return -1;
+    // A pixel zoom of the window is undone by the window itself.
+    if (ps.zoom_count == 0 || gget_zoom() != 1) return -1;
     Domain d = ps.first_domain;
     MESS_print(0x200, "Original domain: ");
     if (d.proj >= 1 && d.proj <= 9) DOM_set_base_prior(float(d.ny - 1) * d.dy);
@@ -523,14 +543,6 @@ int PLT_plot_resize(const char* event, float x, float y) {
 
 int PLT_plot_refresh() {
   if (!ps.refresh_func) return -1;
-  GPH_trans(0);
-  const int r = ps.refresh_func();
-  GPH_trans(2);
-  gupdate_window();
-  return r;
+  return replot(ps.refresh_func);
 }
 
-int PLT_get_pix_mode() { return ps.pix_mode; }
-int PLT_get_loop_title() { return ps.loop_title; }
-int PLT_get_private_cmap() { return ps.private_cmap; }
-int PLT_get_rw_colors() { return ps.rw_colors; }

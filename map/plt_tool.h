@@ -79,12 +79,5 @@ int PLT_plot_zoom(const char* event, float x, float y);
 int PLT_plot_resize(const char* event, float x, float y);
 int PLT_plot_refresh();
 
-// Settings of other modules that have no home yet; kept here so the words
-// are decoded once.
-int PLT_get_pix_mode();      // 0 default, 1 clear, 2 new, 9 kill
-int PLT_get_loop_title();    // 0 when "nolooptitle" was given
-int PLT_get_private_cmap();  // -1 not given, 0 off, 1 on
-int PLT_get_rw_colors();     // -1 not given, 0 off, 1 on
-
 // Back to the start-up state (tests).
 void PLT_reset_state();

@@ -11,6 +11,7 @@
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "gks/gks.h"
+#include "gks/gks_x11.h"
 #include "gks/gph.h"
 #include "imgfile/gif.h"
 #include "map/map.h"
@@ -212,11 +213,16 @@ TEST_F(Plt, ResizeAndRefreshCallTheirFunctions) {
   EXPECT_EQ(PLT_plot_refresh(), -1);
   PLT_set_refresh_func(60, record_refresh);
   EXPECT_EQ(PLT_get_refresh_period(), 60);
+  Grefresh_CB timer = nullptr;  // the window's timer calls the plot layer
+  EXPECT_EQ(gget_refresh(&timer), 60);
+  EXPECT_EQ(timer, &PLT_plot_refresh);
   EXPECT_EQ(PLT_plot_resize("B1-P", 0, 0), -1);
   PLT_plot_resize("size", 0, 0);
-  PLT_plot_refresh();
+  timer();
   EXPECT_EQ(refreshes, 1);
   ASSERT_EQ(zoomed.size(), 1u);
+  PLT_set_refresh_func(60, nullptr);
+  EXPECT_EQ(gget_refresh(&timer), 0);
   EXPECT_EQ(DOM_comp(&zoomed[0], &d), 1);
 }
 
