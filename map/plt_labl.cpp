@@ -153,6 +153,11 @@ int PLT_label_date(const Date* date) {
   return 0;
 }
 
+int PLT_get_label_date(Date* date) {
+  if (date) *date = ls.date;
+  return 0;
+}
+
 int PLT_label_for_time(int fhour) {
   ls.fhour = fhour;
   return 0;

@@ -43,6 +43,8 @@ const char* PLT_get_label(int position, int overlay);
 // The date and forecast hour the label escapes refer to.
 int PLT_label_date(const Date* date);
 int PLT_label_for_time(int fhour);
+// The date set by PLT_label_date (all zero when none was set).
+int PLT_get_label_date(Date* date);
 
 // Expands the label escapes of `format` into `output` (`size` bytes, always
 // terminated). Returns the length written.

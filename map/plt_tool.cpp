@@ -299,6 +299,11 @@ int PLT_dump(int frame) {
   if (ps.dump == PLT_DUMP_NONE) return -1;
   Date date;
   FILE_get_date(&date);
+  // A file named on the command line has no date from the file search: the
+  // image's own date (as the labels have it) names the dump then.
+  Date label;
+  PLT_get_label_date(&label);
+  if ((date.year <= 0 || date.year == -9999) && label.year > 0) date = label;
   FILE_save_name_conv();
   FILE_set_name(ps.dump_file.c_str());
   if (FILE_get_num_file() != 0) {

@@ -131,12 +131,20 @@ TEST_F(Plt, OpenNeedsGraphics) {
 }
 
 TEST_F(Plt, DumpThatCannotBeWrittenWarnsAndEndsTheRunWithItsStatus) {
-  decode({"-ba", "-pl", "none", "-pp", "gif=out_%i", "-ip", dir.path()});
+  decode({"-ba", "-pl", "none", "-pp", "gif=out_%i_%y%m%d%h", "-ip", dir.path()});
   PLT_param_decode();
+  // No date from the file search: the image's date names the file.
+  Date date;
+  date.year = 1998;
+  date.month = 9;
+  date.day = 17;
+  date.hour = 7;
+  date.min = 45;
+  PLT_label_date(&date);
   testing::internal::CaptureStderr();
   EXPECT_EQ(PLT_dump(3), 0);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("PLT_dump: Unable to write GIF file: " + dir.path() + "/out_win"),
+  EXPECT_NE(err.find("PLT_dump: Unable to write GIF file: " + dir.path() + "/out_win_98091707"),
             std::string::npos)
       << err;
   EXPECT_EQ(PLT_output_failed(), 1);
