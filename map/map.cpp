@@ -334,7 +334,10 @@ void region_header(const char* text) {
   if (n >= 4) {
     if (v[0] > v[1]) std::swap(v[0], v[1]);
     if (v[2] > v[3]) std::swap(v[2], v[3]);
-    const float clat = MAP_get_clat(), clon = MAP_get_clon();
+    const float clat = MAP_get_clat();
+    float clon = MAP_get_clon();
+    if (clon > 180.0f) clon -= 360.0f;
+    if (clon < -180.0f) clon += 360.0f;
     match = clat >= v[0] && clat <= v[1] && clon >= v[2] && clon <= v[3] && MAP_get_vert() <= v[4];
   }
   if (match) {
@@ -621,7 +624,10 @@ const char* MAP_get_list() {
   } else if (!ms.map_name.empty()) {
     ms.list = ms.map_name;
   } else {
-    const float clat = MAP_get_clat(), clon = MAP_get_clon();
+    const float clat = MAP_get_clat();
+    float clon = MAP_get_clon();
+    if (clon > 180.0f) clon -= 360.0f;
+    if (clon < -180.0f) clon += 360.0f;
     const bool america = clat > 25.0f && clat < 80.0f && clon > -160.0f && clon < -65.0f;
     ms.list = america && MAP_get_vert() < 75.0f ? "zor.map" : "cont.map,country.map";
   }
@@ -643,7 +649,7 @@ int MAP_draw(int pass) {
       MAP_process(item.c_str());
     }
   }
-  if (ms.latln > 0.0f) draw_latlon(ms.latln, ms.lonln > 0.0f ? ms.lonln : ms.latln, nullptr);
+  if (ms.latln > 0.0f) draw_latlon(ms.latln, ms.lonln, nullptr);
   return 0;
 }
 

@@ -77,6 +77,7 @@ TEST_F(MapTest, ListChosenByCentreAndExtent) {
       {40, -100, 81, nullptr, "cont.map,country.map"},
       {25, -100, 41, nullptr, "cont.map,country.map"},  // 25N is not strictly inside
       {40, -60, 41, nullptr, "cont.map,country.map"},
+      {40, 260, 41, nullptr, "zor.map"},  // the same centre as an east longitude
       {40, -100, 41, "my.map", "my.map"},
   };
   for (const Case& c : cases) {
