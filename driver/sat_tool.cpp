@@ -16,6 +16,7 @@
 #include "image/sat_image.h"
 #include "gks/gks.h"
 #include "gks/gks_img.h"
+#include "gks/gks_loop.h"
 #include "map/map.h"
 #include "map/plt_labl.h"
 #include "map/plt_tool.h"
@@ -50,7 +51,7 @@ namespace {
 struct DriverState {
   Date file_date;
   Date base_date;
-  long long fsecs = 0;
+  int64_t fsecs = 0;
   char filename[160] = "";
   Domain tmp_domain;
   Domain plot_domain;
@@ -387,11 +388,17 @@ int SAT_plot(Domain* domain) {
     g.fsecs = DATE_num_sec(&when);
     int late = FILE_get_late_off();
     if (late > 0) g.fsecs = (g.fsecs / late) * late;
+    // Several files: each becomes a frame of its own (on the window types;
+    // other workstations draw straight onto their page).
+    const bool frames = FILE_get_num_file() != 0 && gchk_graphics() && gtype_is_WIN();
+    if (frames) gselect_frame(gcreate_frame(frame));
     SAT_plot_frame();
+    if (frames) gdisplay_frame(frame);
     PLT_dump(frame);
     ++frame;
     ++drawn;
   }
+  if (FILE_get_num_file() != 0 && gchk_graphics() && gtype_is_WIN()) gset_looping(1);
   // A series none of whose files could be read is as much a failure as a
   // single unreadable file.
   if (drawn == 0) PLT_exit(10);
@@ -399,7 +406,31 @@ int SAT_plot(Domain* domain) {
   return 0;
 }
 
-int SAT_plot_nextfile() { return 0; }
+int SAT_plot_nextfile() {
+  char file[FILE_NAME_SIZE];
+  int64_t nsecs = FILE_set_current(nullptr, file);
+  if (nsecs == g.fsecs) return 0;
+  IMG_init(&g.image);
+  if (!SAT_read_file(file, &g.image)) {
+    IMG_free(&g.image);
+    return 0;
+  }
+  str_copy(g.filename, file, sizeof g.filename);
+  SAT_set_date(nullptr);
+  FILE_get_date(&g.file_date);
+  g.fsecs = nsecs;
+  // A loop drops its oldest frame and draws the newest file in the last one.
+  int n = gget_num_images();
+  if (n > 0) {
+    for (int i = 0; i < n - 1; ++i) gcopy_frame(i, i + 1);
+    gselect_frame(gcreate_frame(n - 1));
+  } else {
+    gclear_frame(-3);
+  }
+  SAT_plot_frame();
+  if (n > 0) gdisplay_frame(n - 1);
+  return 0;
+}
 
 int SAT_callback(int type, char* str, float x, float y) {
   (void)type;
