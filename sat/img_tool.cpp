@@ -20,6 +20,7 @@
 #include "base/mess.h"
 #include "base/string.h"
 #include "gks/gks_img.h"
+#include "gks/gks_x11.h"
 #include "imgfile/gif.h"
 #include "imgfile/png.h"
 #include "imgfile/xdump.h"
@@ -241,9 +242,6 @@ void inflate_pieces(FILE* f, uint8_t* out, size_t expected) {
   }
 }
 
-// Depth of the open window, 0 when there is none.
-int window_depth() { return 0; }
-
 bool writable_projection(int proj) {
   return proj == DOM_MISSING || proj == DOM_PSTEREO || proj == DOM_LATLON || proj == DOM_MERC ||
          proj == DOM_LAMB || proj == DOM_SAT;
@@ -396,7 +394,7 @@ int IMG_read(const char* name, IMG_report* image, int mode) {
   IMG_init(image);
   // The depth of the window bounds what an X window dump may hold; with no
   // window any depth is taken.
-  image->depth = window_depth();
+  image->depth = gget_win_depth();
   if (image->depth == 0) image->depth = 32;
   int result = 0;
   if (n >= 3 && memcmp(b, "GIF", 3) == 0)
