@@ -211,7 +211,11 @@ void key_press(XKeyEvent* e) {
   es.input_mode = 2;
   char text[81] = "";
   KeySym ks = 0;
-  int n = XLookupString(e, text, 80, &ks, nullptr);
+  // The key's own text: with Control held X would give a control
+  // character, and the modifier is reported as a suffix anyway.
+  XKeyEvent plain = *e;
+  plain.state &= ~unsigned(ControlMask);
+  int n = XLookupString(&plain, text, 80, &ks, nullptr);
   text[std::clamp(n, 0, 80)] = '\0';
   if (IsModifierKey(ks)) return;
   es.user_event = 1;

@@ -194,7 +194,7 @@ int gdisplay_frame(int n) {
   if (!have_display()) return 0;
   if (n < 0) n = ls.cur_image;
   if (n < 0) n = 0;
-  if (n >= ls.num_images && n != 0) return 0;
+  if (n >= ls.num_images) return 0;
   if (gget_zoom() < 2) {
     gcopy_frame(GFRAME_BASE, n);
   } else {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "base/files.h"
@@ -79,7 +80,10 @@ struct X11State {
   std::string title_extra;
 };
 
-X11State xs;
+// Never destroyed: a program that ends with the window open (exit from
+// anywhere) leaves the connection to the system instead of closing it from
+// a static destructor while other modules may still hold its resources.
+X11State& xs = *new X11State;
 
 struct XErrorState {
   int Xerror = 0;
@@ -88,6 +92,17 @@ struct XErrorState {
 };
 
 XErrorState xe;
+
+// Ends the program from inside an X error handler. The connection is in the
+// middle of a call (or gone): static destructors must not talk to the
+// server, so the output is flushed and the process leaves at once; the
+// server frees the window, pixmaps and colour cells of the connection.
+[[noreturn]] void end_from_handler() {
+  gx11_abandoned = true;
+  if (xs.own_window) gdelete_all_frames();
+  fflush(nullptr);
+  _exit(4);
+}
 
 int x_error_handler(Display* d, XErrorEvent* e) {
   xe.Xerror = 1;
@@ -103,8 +118,7 @@ int x_error_handler(Display* d, XErrorEvent* e) {
   }
   if (xe.num_error >= MAX_XERRORS) {
     MESS_print(MESS_ERROR, "X11 error: too many errors\n");
-    if (xs.own_window) gdelete_all_frames();
-    ZOR_exit(4);
+    end_from_handler();
   }
   return 0;
 }
@@ -113,7 +127,7 @@ int x_error_handler(Display* d, XErrorEvent* e) {
 // process ends.
 int x_io_error_handler(Display*) {
   MESS_print(MESS_ERROR, "Fatal X11 Error\n");
-  ZOR_exit(4);
+  end_from_handler();
 }
 
 std::string first_word(const std::string& s) {
@@ -495,7 +509,7 @@ class X11Device : public GksDevice {
     text_gc_.reset();
     fill_gc_.reset();
     stipples_.clear();
-    if (!xs.display) return;
+    if (!xs.display || gx11_abandoned) return;
     // Everything made on the display goes before the connection closes.
     gdelete_all_frames();
     greset_zoom();

@@ -15,16 +15,21 @@
 // ---- Owners of X resources ----
 // Each frees its resource on the display it was made on; the display
 // connection outlives them all (it is closed last at workstation close).
+// When the program ends from inside an X error handler (too many errors,
+// lost server) nothing may talk to the server any more: the owners then
+// let go of their resources, which end with the process.
+inline bool gx11_abandoned = false;
+
 struct XDisplayCloser {
   void operator()(Display* d) const {
-    if (d) XCloseDisplay(d);
+    if (d && !gx11_abandoned) XCloseDisplay(d);
   }
 };
 using XDisplayPtr = std::unique_ptr<Display, XDisplayCloser>;
 
 struct XImageDestroyer {
   void operator()(XImage* i) const {
-    if (i) XDestroyImage(i);
+    if (i && !gx11_abandoned) XDestroyImage(i);
   }
 };
 // An XImage that owns its data buffer (as XGetImage returns it).
@@ -59,7 +64,7 @@ class XPixmapOwner {
   XPixmapOwner(const XPixmapOwner&) = delete;
   XPixmapOwner& operator=(const XPixmapOwner&) = delete;
   void reset() {
-    if (d_ && p_) XFreePixmap(d_, p_);
+    if (d_ && p_ && !gx11_abandoned) XFreePixmap(d_, p_);
     p_ = 0;
   }
   Pixmap get() const { return p_; }
@@ -94,7 +99,7 @@ class XGCOwner {
   XGCOwner(const XGCOwner&) = delete;
   XGCOwner& operator=(const XGCOwner&) = delete;
   void reset() {
-    if (d_ && gc_) XFreeGC(d_, gc_);
+    if (d_ && gc_ && !gx11_abandoned) XFreeGC(d_, gc_);
     gc_ = nullptr;
   }
   GC get() const { return gc_; }

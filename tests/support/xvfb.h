@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,8 +86,10 @@ class XvfbServer {
         dup2(null, 1);
         dup2(null, 2);
       }
-      // A process group of its own: the test's terminal signals stay ours.
+      // A process group of its own: the test's terminal signals stay ours;
+      // the server ends with the test even when the test is killed.
       setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       std::string fd = std::to_string(fds[1]);
       execl(bin.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
