@@ -384,6 +384,9 @@ int SAT_plot(Domain* domain) {
       if (FILE_get_num_file() == 0) PLT_exit(10);
       continue;
     }
+    // Label escapes and dump names use the image's date (the file search
+    // has none for a file given by name).
+    PLT_label_date(g.image.date.year != -9999 ? &g.image.date : &g.file_date);
     Date when = g.file_date;  // the conversion normalises its argument
     g.fsecs = DATE_num_sec(&when);
     int late = FILE_get_late_off();

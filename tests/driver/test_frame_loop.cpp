@@ -28,7 +28,7 @@ void write_input(const std::string& path, int year = 2004) {
   img.date.day = 12;
   img.date.hour = 18;
   img.date.min = 0;
-  snprintf(img.datim, sizeof img.datim, "1800Z 12 MAY 04");
+  snprintf(img.datim, sizeof img.datim, "1800Z 12 MAY %02d", year % 100);
   img.data.resize(200);
   for (int i = 0; i < 200; ++i) img.data[size_t(i)] = uint8_t((i % 20) * 5);
   ASSERT_EQ(IMG_write(path.c_str(), &img, 0), 1);
@@ -211,6 +211,33 @@ TEST(FrameLoop, InterpolatedNavigationStaysWithinAPixelOfExact) {
     }
     EXPECT_GT(nonzero, 1000) << text;
   }
+}
+
+}  // namespace
+
+#include "support/xvfb.h"
+
+namespace {
+
+TEST(FrameLoopWindow, SeriesDumpsOneFileANamedFramePerImage) {
+  if (!XvfbServer::shared().ok()) GTEST_SKIP() << "no X server: " << XvfbServer::shared().error();
+  TempDir dir;
+  write_input(dir.file("a.img"), 2004);
+  write_input(dir.file("b.img"), 2005);
+  RunOptions opt;
+  opt.cwd = dir.path();
+  opt.env["DISPLAY"] = XvfbServer::shared().display();
+  // Dump names carry each image's date; a file given by name has no date of
+  // its own in the file search.
+  RunResult r = run_sat({"-ba", "-input", "img", "-ge", "300x200", "-pd", "ll,20,-100,30,20,0.5,0.5", "-pp",
+                         "png=" + dir.path() + "/frame_%y%m%d%h_%i.png", "a.img", "b.img"},
+                        opt);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  Raster a, b;
+  ASSERT_TRUE(read_png(dir.file("frame_04051218_00.png"), a)) << r.out << r.err;
+  ASSERT_TRUE(read_png(dir.file("frame_05051218_01.png"), b)) << r.out << r.err;
+  EXPECT_EQ(a.width, 300);
+  EXPECT_EQ(a.height, 200);
 }
 
 }  // namespace
