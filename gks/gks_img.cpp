@@ -245,6 +245,7 @@ int gset_ximage_params(IMG_report* img, XImage* ximg, std::vector<char>& buffer)
   Display* d = gget_display();
   if (!d || !img || !ximg) return -1;
   const int D = gget_win_depth();
+  MESS_print(MESS_DEBUG, "gset_ximage_params: depth %d, image depth %d\n", D, img->depth);
   *ximg = XImage{};
   ximg->width = img->width;
   ximg->height = img->height;
@@ -257,10 +258,16 @@ int gset_ximage_params(IMG_report* img, XImage* ximg, std::vector<char>& buffer)
     // The mapped pixels are the data: one byte each on depth 8, packed on
     // the smaller depths.
     ximg->byte_order = ximg->bitmap_bit_order = LSBFirst;
+    // Rows of the record are not padded to 32 bits.
+    ximg->bitmap_pad = 8;
     ximg->bits_per_pixel = D;
     ximg->bytes_per_line = bpl;
     ximg->data = reinterpret_cast<char*>(img->data.data());
-    if (!XInitImage(ximg)) return -1;
+    if (!XInitImage(ximg)) {
+      gerr_printf("gset_ximage_params", "cannot describe a %dx%d image of depth %d\n", img->width,
+                  img->height, D);
+      return -1;
+    }
     return 0;
   }
   // Direct colour: pixels composed from the visual's channel masks, in the
@@ -283,7 +290,11 @@ int gset_ximage_params(IMG_report* img, XImage* ximg, std::vector<char>& buffer)
   ximg->green_mask = v->green_mask;
   ximg->blue_mask = v->blue_mask;
   ximg->data = buffer.data();
-  if (!XInitImage(ximg)) return -1;
+  if (!XInitImage(ximg)) {
+    gerr_printf("gset_ximage_params", "cannot describe a %dx%d image of depth %d\n", img->width,
+                img->height, D);
+    return -1;
+  }
   for (int y = 0; y < img->height; ++y) {
     for (int x = 0; x < img->width; ++x) {
       float r, g, b;

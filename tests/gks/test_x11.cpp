@@ -237,4 +237,65 @@ TEST_F(X11Window, OverlayLeavesItsBackgroundTransparent) {
   EXPECT_EQ(xt_rgb(xt_read(), 90, 10), kGreen);
 }
 
+
+// ---- An 8-bit PseudoColor screen: writable colour cells ----
+
+class X11PseudoColor : public X11Test {
+ protected:
+  static XvfbServer& server() {
+    static XvfbServer s("1280x1024x8");
+    return s;
+  }
+  void SetUp() override {
+    X11Test::SetUp();
+    if (IsSkipped()) return;
+    if (!server().ok()) GTEST_SKIP() << "no 8-bit X server: " << server().error();
+    server().use();
+    // A TrueColor screen earlier in this process turned writable cells off.
+    gset_rw_colors(1);
+  }
+  void TearDown() override {
+    X11Test::TearDown();
+    XvfbServer::shared().use();
+  }
+};
+
+TEST_F(X11PseudoColor, ReadWriteCellsChangeWhatIsDrawn) {
+  xt_open();
+  ASSERT_EQ(gget_win_depth(), 8);
+  GPH_set_color(5, 1, 0, 0);
+  const int pixel = gget_color_ind(5);
+  xt_fill(5, 0, 0, 9, 9);
+  IMG_report img = xt_read();
+  EXPECT_EQ(img.color_type, 1);
+  EXPECT_EQ(img.num_colors, 256);
+  EXPECT_EQ(img.bits_pixel, 8);
+  EXPECT_EQ(xt_rgb(img, 5, 5), kRed);
+  // The same cell gets the new colour: what was drawn changes with it.
+  GPH_set_color(5, 0, 0, 1);
+  EXPECT_EQ(gget_color_ind(5), pixel);
+  EXPECT_EQ(gget_rw_colors(), 1);
+  EXPECT_EQ(xt_rgb(xt_read(), 5, 5), kBlue);
+}
+
+TEST_F(X11PseudoColor, IndexedImagesGetColourCells) {
+  xt_open();
+  IMG_report img = bands(90, 10);
+  ASSERT_EQ(gload_image(&img, 0, 0), 0);
+  IMG_report back = xt_read();
+  EXPECT_EQ(xt_rgb(back, 0, 5), kRed);
+  EXPECT_EQ(xt_rgb(back, 45, 5), kGreen);
+  EXPECT_EQ(xt_rgb(back, 89, 5), kBlue);
+  EXPECT_EQ(xt_rgb(back, 95, 5), kBlack);
+  // Overlay: black (the background) stays transparent.
+  xt_fill(XT_WHITE, 0, 20, 89, 29);
+  IMG_report over = bands(90, 10);
+  over.colors = {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}};
+  ASSERT_EQ(goverlay_image(&over, "", 0, 20), 0);
+  back = xt_read();
+  EXPECT_EQ(xt_rgb(back, 5, 25), kWhite);
+  EXPECT_EQ(xt_rgb(back, 45, 25), kGreen);
+  EXPECT_EQ(xt_rgb(back, 85, 25), kWhite);
+}
+
 }  // namespace
