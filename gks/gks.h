@@ -198,9 +198,9 @@ float gget_text_width();
 int gget_font_index(const char* str);
 // Builds the font list and loads the selected font (at workstation open).
 int gsetup_fonts();
-// The font list specification set by the program, before the "font_list"
+// The font list set by the program, before the "font_list"
 // resource.
-int gset_font_list(const char* spec);
+int gset_font_list(const char* list);
 // Loads one font file (or "#" and an X server font name); 0 or -1.
 int read_font(const char* name);
 int gset_font_drop(int n);

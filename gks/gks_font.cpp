@@ -92,17 +92,17 @@ int trunc_int(double v) { return int(v); }
 
 }  // namespace
 
-int gfont_list_setup(const char* spec) {
+int gfont_list_setup(const char* list) {
   fonts.clear();
-  if (spec && strncmp(spec, "fi:", 3) == 0) {
-    File f(open_data(spec + 3));
+  if (list && strncmp(list, "fi:", 3) == 0) {
+    File f(open_data(list + 3));
     if (!f) {
-      MESS_print(MESS_WARN, "gsetup_fonts: unable to load font list file: %s\n", spec + 3);
+      MESS_print(MESS_WARN, "gsetup_fonts: unable to load font list file: %s\n", list + 3);
       return 0;
     }
     read_list_file(f.get(), GFONT_MAX_FI, false);
-  } else if (spec && *spec) {
-    for (const std::string& name : parse_string(spec, ',')) {
+  } else if (list && *list) {
+    for (const std::string& name : parse_string(list, ',')) {
       if (name.empty() || fonts.size() >= GFONT_MAX_FONTS) continue;
       GfontEntry entry;
       set_entry(entry, "", name);

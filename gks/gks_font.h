@@ -36,10 +36,10 @@ struct StrokeFont {
   int size[256] = {};       // advance width of each glyph in font units
 };
 
-// Builds the font list from a specification: "fi:" and a list file, a
+// Builds the font list from its description: "fi:" and a list file, a
 // comma-separated list of font names, or null/empty for the default list
 // file "zor.fnl". Returns the number of entries.
-int gfont_list_setup(const char* spec);
+int gfont_list_setup(const char* list);
 int gfont_num_fonts();
 // Entry n (1-based), or null outside the list.
 const GfontEntry* gfont_entry(int n);

@@ -32,7 +32,7 @@ struct TextState {
 
 TextState tx;
 
-std::string font_list_spec;  // set by the program (gset_font_list)
+std::string font_list_text;  // set by the program (gset_font_list)
 int loaded_font = 0;         // list entry of the loaded font, 0 none or a file
 
 // Hands the laid-out strokes of one string to the device.
@@ -118,13 +118,13 @@ int greset_text() {
   return 0;
 }
 
-int gset_font_list(const char* spec) {
-  font_list_spec = spec ? spec : "";
+int gset_font_list(const char* list) {
+  font_list_text = list ? list : "";
   return 0;
 }
 
 int gsetup_fonts() {
-  const char* spec = font_list_spec.c_str();
+  const char* spec = font_list_text.c_str();
   if (!*spec) {
     const char* res = RES_get("font_list");
     spec = res ? res : "";
