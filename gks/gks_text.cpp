@@ -124,13 +124,13 @@ int gset_font_list(const char* list) {
 }
 
 int gsetup_fonts() {
-  const char* spec = font_list_text.c_str();
-  if (!*spec) {
+  const char* names = font_list_text.c_str();
+  if (!*names) {
     const char* res = RES_get("font_list");
-    spec = res ? res : "";
+    names = res ? res : "";
   }
   loaded_font = 0;
-  int n = gfont_list_setup(spec);
+  int n = gfont_list_setup(names);
   int ind = tx.font.font;
   if (n > 0 && ind >= 1 && ind <= n && load_entry(ind) == 0) return 0;
   if (n > 0) MESS_print(MESS_WARN, "gsetup_fonts: using the default font %s\n", "modern.fnt");
