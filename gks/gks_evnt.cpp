@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -445,7 +446,8 @@ int gx11_hold(int flag) {
   es.input_mode = 1;
   Grefresh_CB refresh_CB = nullptr;
   const int period = gget_refresh(&refresh_CB);
-  time_t next_refresh = time(nullptr) + period;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point next_refresh = Clock::now() + std::chrono::seconds(period);
   int idle = 0;
   while (es.input_mode != 3 && gget_display()) {
     const bool frames = gget_num_images() >= 2;
@@ -468,9 +470,9 @@ int gx11_hold(int flag) {
       }
     }
     idle = users > 0 ? 0 : idle + 1;
-    if (period > 0 && refresh_CB && time(nullptr) >= next_refresh) {
+    if (period > 0 && refresh_CB && Clock::now() >= next_refresh) {
       refresh_CB();
-      next_refresh += period;
+      next_refresh += std::chrono::seconds(period);
     }
   }
   es.input_mode = 0;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/mess.h"
 #include "base/resrc.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_evnt.h"
@@ -269,6 +270,50 @@ TEST_F(X11Events, HoldWithRefreshPollsAndCallsTheRefresh) {
   EXPECT_GE(refreshes, 1);
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().name, "Ret");
+}
+
+
+int loop_refresh_cb() {
+  ++refreshes;
+  if (refresh_sender) refresh_sender->key(XK_Return, 0);
+  return 0;
+}
+
+TEST_F(X11Events, HoldLoopsThroughTheFrames) {
+  Sender s;
+  for (int i = 0; i < 3; ++i) {
+    gselect_frame(gcreate_frame(-1));
+    xt_fill(XT_RED + i, 0, 0, 9, 9);
+  }
+  gdisplay_frame(0);
+  EXPECT_EQ(gis_mapped(), 1);
+  gset_looping(1);
+  ginc_loop_delay(-0.45f);  // 0.05 s per frame, 1 s on the last
+  refresh_sender = &s;
+  refreshes = 0;
+  gset_refresh_callback(1, loop_refresh_cb);
+  MESS_set_str("debug");
+  testing::internal::CaptureStdout();
+  alarm(30);
+  ghold(0);
+  alarm(0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  MESS_set_str("warn");
+  refresh_sender = nullptr;
+  // The loop showed the frames in turn before the refresh ended the hold.
+  const size_t one = out.find("Display frame: 1\n"), two = out.find("Display frame: 2\n");
+  EXPECT_NE(one, std::string::npos) << out;
+  EXPECT_NE(two, std::string::npos) << out;
+  EXPECT_LT(one, two);
+  // What the window shows is the frame it names.
+  const int cur = gget_cur_frame();
+  ASSERT_GE(cur, 0);
+  char extra[80];
+  gget_win_title_extra(extra);
+  EXPECT_EQ(std::string(extra), "[" + std::to_string(cur) + "]");
+  gselect_frame(GFRAME_BASE);
+  const Rgb colours[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  EXPECT_EQ(xt_rgb(xt_read(), 5, 5), colours[cur]);
 }
 
 TEST_F(X11Events, FrameRequestOfADrawingProcessMakesAFrame) {
