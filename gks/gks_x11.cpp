@@ -288,6 +288,11 @@ class X11Device : public GksDevice {
     text_color_ = -99;
     fill_color(gget_fill_colr());
     fill_int_style(gget_fill_int_style());
+    // At open: the window's first events (mapping, exposure) are taken in.
+    if (cls == 0 && type_ == GWS_WIN) {
+      gsync();
+      gcheck_event();
+    }
   }
 
   void clip() override {
@@ -385,6 +390,9 @@ class X11Device : public GksDevice {
   // A graphics context drawing with index i follows its new pixel.
   void color_rep(int ws, int i, float r, float g, float b) override {
     if (i < 0) {
+      // A new background colour gets a pixel of its own.
+      const long p = gxalloc_pixel(256, r, g, b);
+      if (p >= 0) gset_back_pixel(p);
       take_background();
       return;
     }

@@ -71,6 +71,12 @@ TEST_F(X11Window, InverseStartsWhiteAndBackgroundNamesApply) {
   xt_fill(XT_RED, 0, 0, 20, 20);
   gclear_ws(1, 1);
   EXPECT_EQ(xt_rgb(xt_read(), 5, 5), kBlue);
+  // The background index -1 takes a new colour.
+  Gcolr_rep green;
+  green.green = 1;
+  ASSERT_EQ(gset_colr_rep(1, -1, &green), 0);
+  gclear_ws(1, 1);
+  EXPECT_EQ(xt_rgb(xt_read(), 5, 5), kGreen);
   xt_close();
   gset_background("");
 }
