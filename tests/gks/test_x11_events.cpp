@@ -369,6 +369,41 @@ TEST_F(X11Events, RubberBandDrawsTheFinalFigureOnTheWindow) {
   EXPECT_EQ(xt_rgb(xt_read(), 10, 30), (Rgb{0, 0, 0}));
 }
 
+TEST_F(X11Events, AltGAndAltXWriteThePictureAndTheFrames) {
+  Sender s;
+  TempDir dir;
+  RES_put("image_path", dir.path().c_str());
+  gset_win_title("Abc de_fgh");
+  gset_input_mode(1);
+  xt_fill(XT_RED, 0, 0, 9, 9);
+  MESS_set_str("mess");
+  testing::internal::CaptureStdout();
+  s.key(XK_g, Mod1Mask);
+  s.key(XK_x, Mod1Mask);
+  const bool done = pump([&] { return calls.size() >= 2; });
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(done);
+  // Five characters of the title, blanks turned into underscores.
+  EXPECT_TRUE(file_exists(dir.file("Abc_d.gif"))) << out;
+  EXPECT_TRUE(file_exists(dir.file("Abc_d.xwd"))) << out;
+  EXPECT_NE(out.find("Created GIF file: " + dir.file("Abc_d.gif") + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Created XWD file: " + dir.file("Abc_d.xwd") + "\n"), std::string::npos) << out;
+
+  // Looping: every frame gets a numbered file.
+  for (int i = 0; i < 3; ++i) gcreate_frame(-1);
+  gset_looping(1);
+  calls.clear();
+  testing::internal::CaptureStdout();
+  s.key(XK_g, Mod1Mask);
+  const bool looped = pump([&] { return !calls.empty(); });
+  out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(looped);
+  EXPECT_NE(out.find("Creating GIF files:\n"), std::string::npos) << out;
+  for (const char* name : {"Abc_d-00.gif", "Abc_d-01.gif", "Abc_d-02.gif"})
+    EXPECT_TRUE(file_exists(dir.file(name))) << name << "\n" << out;
+  MESS_set_str("warn");
+}
+
 // ---- A window of another process (type 6) ----
 
 TEST(X11Foreign, SpecificationForms) {
