@@ -92,6 +92,15 @@ TEST_F(X11Window, GeometryAndPresetSize) {
   EXPECT_EQ(img.width, 300);
   EXPECT_EQ(img.height, 200);
   xt_close();
+  // A position alone, from the right and bottom edges of the screen.
+  gset_geometry("-10-10");
+  xt_open();
+  XWindowAttributes wa = {};
+  ASSERT_TRUE(XGetWindowAttributes(gget_display(), gget_root_window(), &wa));
+  EXPECT_EQ(wa.x, 1280 - 640 - 10);
+  EXPECT_EQ(wa.y, 1024 - 512 - 10);
+  EXPECT_EQ(wa.width, 640);
+  xt_close();
   gset_geometry("");
 }
 
