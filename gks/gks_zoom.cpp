@@ -45,7 +45,9 @@ int gzoom(int n, int x, int y, int factor, int flag) {
   const int frames = gget_num_images();
   const bool looping = gget_looping() != 0;
   Drawable src = gget_base_window();
-  if (frames > 0 && looping) {
+  // A redisplay (flag set) reads the frame itself: the base drawable
+  // already holds a zoomed picture.
+  if (frames > 0 && (looping || flag)) {
     Drawable f = gget_frame_id(n < 0 ? GFRAME_CUR : n);
     if (f) src = f;
   }

@@ -213,6 +213,26 @@ TEST_F(X11Frames, ZoomReplicatesPixelsClampedAtTheCorner) {
   EXPECT_EQ(xt_rgb(img, 325, 260), kGreen);
 }
 
+TEST_F(X11Frames, ZoomedFramesAreZoomedFromTheirOwnPicture) {
+  xt_open();
+  for (int i = 0; i < 2; ++i) {
+    gselect_frame(gcreate_frame(-1));
+    draw_zoom_picture();
+    if (i == 1) xt_fill(XT_BLUE, 0, 0, 0, 0);
+  }
+  gdisplay_frame(0);
+  ASSERT_EQ(gzoom(0, 10, 10, 2, 0), 1);
+  // Showing another frame keeps the zoom, read from that frame.
+  gdisplay_frame(1);
+  gselect_frame(GFRAME_BASE);
+  IMG_report img = xt_read();
+  EXPECT_EQ(xt_rgb(img, 1, 1), kBlue);
+  EXPECT_EQ(xt_rgb(img, 2, 0), kGreen);
+  EXPECT_EQ(xt_rgb(img, 4, 4), kBlack);
+  gdisplay_frame(0);
+  EXPECT_EQ(xt_rgb(xt_read(), 1, 1), kRed);
+}
+
 TEST_F(X11Frames, ZoomAtTheFarEdgeAndPastTheLimit) {
   xt_open();
   draw_zoom_picture();
