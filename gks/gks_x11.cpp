@@ -137,8 +137,8 @@ std::string first_word(const std::string& s) {
   return s.substr(b, e == std::string::npos ? std::string::npos : e - b);
 }
 
-// Reads the window specification out of a window id file.
-bool read_win_id_file(const std::string& ref, std::string* spec) {
+// Reads the window description out of a window id file.
+bool read_win_id_file(const std::string& ref, std::string* win_text) {
   std::string name;
   if ((ref[0] == 'w' || ref[0] == 'W') && ref.size() >= 2 && isdigit((unsigned char)ref[1])) {
     name = "ruvizoz." + std::to_string(atoi(ref.c_str() + 1));
@@ -152,7 +152,7 @@ bool read_win_id_file(const std::string& ref, std::string* spec) {
   if (!f) return false;
   char line[256] = "";
   if (!fgets(line, sizeof line, f.get())) return false;
-  *spec = first_word(line);
+  *win_text = first_word(line);
   return true;
 }
 
@@ -658,36 +658,36 @@ class X11Device : public GksDevice {
     Display* d = xs.display.get();
     gset_cache(0);
     gset_redraw(0);
-    std::string spec;
+    std::string win_text;
     bool given = false;
     if (items.size() >= 2) {
-      spec = items[1];
+      win_text = items[1];
       given = true;
     } else if (const char* e = getenv("zorwindow")) {
-      spec = e;
+      win_text = e;
       given = true;
     } else if (const char* e2 = getenv("WINDOW")) {
-      spec = e2;
+      win_text = e2;
       given = true;
     }
     if (!given) {
       gerr_printf("gopen_ws", "window parameters not specified\n");
       return -1;
     }
-    if (spec.empty()) {
+    if (win_text.empty()) {
       gerr_printf("gopen_ws", "window id not specified\n");
       return -1;
     }
-    if (!isdigit((unsigned char)spec[0]) && spec[0] != '+') {
+    if (!isdigit((unsigned char)win_text[0]) && win_text[0] != '+') {
       std::string from_file;
-      if (!read_win_id_file(spec, &from_file)) {
+      if (!read_win_id_file(win_text, &from_file)) {
         gerr_printf("gopen_ws", "unable to open window id file\n");
         return -1;
       }
-      spec = from_file;
+      win_text = from_file;
     }
     GxWinSpec ws;
-    if (gparse_win_spec(spec.c_str(), &ws) < 0) {
+    if (gparse_win_spec(win_text.c_str(), &ws) < 0) {
       gerr_printf("gopen_ws", "window id not specified\n");
       return -1;
     }
@@ -833,26 +833,26 @@ int X11Device::pending_fixed() { return pending.fixed_size; }
 std::unique_ptr<GksDevice> gx11_device() { return std::make_unique<X11Device>(GWS_WIN); }
 std::unique_ptr<GksDevice> gx11_pix_device() { return std::make_unique<X11Device>(GWS_PIX); }
 
-int gparse_win_spec(const char* spec, GxWinSpec* out) {
+int gparse_win_spec(const char* win_text, GxWinSpec* out) {
   *out = GxWinSpec{};
-  if (!spec) return -1;
+  if (!win_text) return -1;
   unsigned long win = 0, drw = 0, cmap = 0;
   int w = 640, h = 512;
-  if (spec[0] == '+') {
-    int n = sscanf(spec + 1, "%lu:%lu:%dx%d:%lu", &win, &drw, &w, &h, &cmap);
+  if (win_text[0] == '+') {
+    int n = sscanf(win_text + 1, "%lu:%lu:%dx%d:%lu", &win, &drw, &w, &h, &cmap);
     if (n < 2) return -1;
     out->window = win;
     out->drawable = drw;
     if (n >= 4) out->width = w, out->height = h;
     if (n == 5) out->colormap = cmap, out->has_colormap = true;
-  } else if (spec[0] == '0' && (spec[1] == 'x' || spec[1] == 'X')) {
-    int n = sscanf(spec + 2, "%lx:%dx%d:%lu", &drw, &w, &h, &cmap);
+  } else if (win_text[0] == '0' && (win_text[1] == 'x' || win_text[1] == 'X')) {
+    int n = sscanf(win_text + 2, "%lx:%dx%d:%lu", &drw, &w, &h, &cmap);
     if (n < 1) return -1;
     out->drawable = drw;
     if (n >= 3) out->width = w, out->height = h;
     if (n == 4) out->colormap = cmap;
   } else {
-    int n = sscanf(spec, "%lu:%dx%d:%lu", &drw, &w, &h, &cmap);
+    int n = sscanf(win_text, "%lu:%dx%d:%lu", &drw, &w, &h, &cmap);
     if (n < 1) return -1;
     out->drawable = drw;
     if (n >= 3) out->width = w, out->height = h;
