@@ -686,8 +686,8 @@ class X11Device : public GksDevice {
       }
       win_text = from_file;
     }
-    GxWinSpec ws;
-    if (gparse_win_spec(win_text.c_str(), &ws) < 0) {
+    GxWinDesc ws;
+    if (gparse_win_desc(win_text.c_str(), &ws) < 0) {
       gerr_printf("gopen_ws", "window id not specified\n");
       return -1;
     }
@@ -833,8 +833,8 @@ int X11Device::pending_fixed() { return pending.fixed_size; }
 std::unique_ptr<GksDevice> gx11_device() { return std::make_unique<X11Device>(GWS_WIN); }
 std::unique_ptr<GksDevice> gx11_pix_device() { return std::make_unique<X11Device>(GWS_PIX); }
 
-int gparse_win_spec(const char* win_text, GxWinSpec* out) {
-  *out = GxWinSpec{};
+int gparse_win_desc(const char* win_text, GxWinDesc* out) {
+  *out = GxWinDesc{};
   if (!win_text) return -1;
   unsigned long win = 0, drw = 0, cmap = 0;
   int w = 640, h = 512;

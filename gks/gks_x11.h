@@ -157,11 +157,11 @@ int gget_xerror_count();
 int gget_xerror();
 void greset_xerror();
 
-// Parses a foreign-window specification (the forms "+w:d:WxH:c",
+// Parses a foreign-window description (the forms "+w:d:WxH:c",
 // "0xD:WxH:c" and "d:WxH:c"). Returns 0, or -1 with no drawable.
-struct GxWinSpec {
+struct GxWinDesc {
   unsigned long window = 0, drawable = 0, colormap = 0;
   int width = 640, height = 512;
   bool has_colormap = false;
 };
-int gparse_win_spec(const char* spec, GxWinSpec* out);
+int gparse_win_desc(const char* text, GxWinDesc* out);

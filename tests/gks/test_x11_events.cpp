@@ -406,9 +406,9 @@ TEST_F(X11Events, AltGAndAltXWriteThePictureAndTheFrames) {
 
 // ---- A window of another process (type 6) ----
 
-TEST(X11Foreign, SpecificationForms) {
+TEST(X11Foreign, DescriptionForms) {
   struct Case {
-    const char* spec;
+    const char* text;
     int rc;
     unsigned long window, drawable, colormap;
     int w, h;
@@ -423,15 +423,15 @@ TEST(X11Foreign, SpecificationForms) {
       {"7:-5x99999", 0, 7, 7, 0, 640, 512, false},
   };
   for (const Case& c : cases) {
-    GxWinSpec ws;
-    EXPECT_EQ(gparse_win_spec(c.spec, &ws), c.rc) << c.spec;
+    GxWinDesc ws;
+    EXPECT_EQ(gparse_win_desc(c.text, &ws), c.rc) << c.text;
     if (c.rc < 0) continue;
-    EXPECT_EQ(ws.window, c.window) << c.spec;
-    EXPECT_EQ(ws.drawable, c.drawable) << c.spec;
-    EXPECT_EQ(ws.colormap, c.colormap) << c.spec;
-    EXPECT_EQ(ws.width, c.w) << c.spec;
-    EXPECT_EQ(ws.height, c.h) << c.spec;
-    EXPECT_EQ(ws.has_colormap, c.has_cmap) << c.spec;
+    EXPECT_EQ(ws.window, c.window) << c.text;
+    EXPECT_EQ(ws.drawable, c.drawable) << c.text;
+    EXPECT_EQ(ws.colormap, c.colormap) << c.text;
+    EXPECT_EQ(ws.width, c.w) << c.text;
+    EXPECT_EQ(ws.height, c.h) << c.text;
+    EXPECT_EQ(ws.has_colormap, c.has_cmap) << c.text;
   }
 }
 
@@ -474,7 +474,7 @@ TEST_F(X11ForeignWindow, DrawsIntoTheDrawableOfAnotherClient) {
   XDestroyWindow(d, win);
 }
 
-TEST_F(X11ForeignWindow, WindowIdFileAndMissingSpecifications) {
+TEST_F(X11ForeignWindow, WindowIdFileAndMissingDescriptions) {
   Sender owner;
   Display* d = owner.get();
   Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 48, 0, 0, 0);
