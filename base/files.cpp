@@ -163,6 +163,21 @@ size_t read_date_digits(const char* s, Date& d) {
 
 bool forced(int v) { return v != -9999; }
 
+// The optional step number of a specifier at tpl[i] (advancing i past it);
+// a step of 0 would divide by zero, so it counts as 1.
+int read_step(const std::string& tpl, size_t& i, bool* has_step) {
+  int step = 1;
+  *has_step = false;
+  if (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i]))) {
+    step = 0;
+    *has_step = true;
+    while (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i])) && step < 100000)
+      step = step * 10 + (tpl[i++] - '0');
+    while (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i]))) i++;
+  }
+  return step < 1 ? 1 : step;
+}
+
 std::string expand(const Date& date) {
   const std::string& tpl = st.header ? st.cur.hconv : st.cur.conv;
   Date d = date;
@@ -189,17 +204,8 @@ std::string expand(const Date& date) {
       continue;
     }
     i++;
-    int step = 1;
     bool has_step = false;
-    if (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i]))) {
-      step = 0;
-      has_step = true;
-      while (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i])) && step < 100000)
-        step = step * 10 + (tpl[i++] - '0');
-      while (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i]))) i++;
-    }
-    // A step of 0 would divide by zero: it counts as 1.
-    if (step < 1) step = 1;
+    int step = read_step(tpl, i, &has_step);
     if (i >= tpl.size()) break;
     char s = tpl[i];
     bool next_slash = i + 1 < tpl.size() && tpl[i + 1] == '/';
@@ -469,16 +475,8 @@ std::string walk(const char* text) {
     }
     // A specifier: optional step, then a letter.
     i++;
-    int step = 1;
     bool has_step = false;
-    if (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i]))) {
-      step = 0;
-      has_step = true;
-      while (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i])) && step < 100000)
-        step = step * 10 + (tpl[i++] - '0');
-      while (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i]))) i++;
-    }
-    if (step < 1) step = 1;
+    int step = read_step(tpl, i, &has_step);
     if (i >= tpl.size()) break;
     char sp = tpl[i++];
     // Date fields: read a fixed width from the text.
