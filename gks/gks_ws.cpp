@@ -12,6 +12,7 @@
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
+#include "gks/gks_hpgl.h"
 #include "gks/gks_x11.h"
 #include "sat/img_tool.h"
 
@@ -45,6 +46,8 @@ std::unique_ptr<GksDevice> make_device(int type) {
   switch (type) {
     case GWS_PS:
       return gps_device();
+    case GWS_HPGL:
+      return ghpgl_device();
     case GWS_WIN:
       return gx11_device();
     case GWS_PIX:
