@@ -23,19 +23,6 @@ namespace {
 
 constexpr float kUnitsPerInch = 1015.0f;
 
-struct PageSize {
-  const char* name;
-  float w, h;
-};
-
-// The page names the PostScript driver knows, with the same sizes.
-const PageSize page_sizes[] = {
-    {"letter", 11.0f, 8.5f}, {"legal", 14.0f, 8.5f}, {"11x17", 17.0f, 11.0f},
-    {"a4", 11.69f, 8.26f},   {"a3", 16.54f, 11.69f}, {"a2", 23.39f, 16.54f},
-    {"a1", 33.11f, 23.39f},  {"b4", 14.33f, 10.12f}, {"b3", 20.27f, 14.33f},
-    {"b2", 28.66f, 20.27f},  {"b1", 40.55f, 28.66f}, {"ansid", 34.0f, 22.0f},
-};
-
 struct HpglState {
   FILE* out_file = nullptr;
   bool is_pipe = false;
@@ -122,17 +109,6 @@ const char* option_value(const std::string& item, size_t n) {
   return item.size() > n ? item.c_str() + n : "";
 }
 
-bool set_page(const char* s) {
-  for (const PageSize& p : page_sizes) {
-    if (stricmp(s, p.name) == 0) {
-      hp.sx = p.w;
-      hp.sy = p.h;
-      return true;
-    }
-  }
-  return false;
-}
-
 // One option item; `from_env` allows the roll-paper width.
 void apply_option(const std::string& item, bool from_env) {
   if (item.empty()) return;
@@ -186,39 +162,19 @@ void apply_option(const std::string& item, bool from_env) {
     } else {
       gerr_printf("gopen_ws", "invalid HPGL page size: %s\n", s);
     }
-  } else if (!set_page(s)) {
+  } else if (!gps_page_size(s, &hp.sx, &hp.sy)) {
     gerr_printf("gopen_ws", "unknown HPGL option: %s\n", s);
   }
 }
 
-// Part of the page given to the plot, from the geometry setting: the "P"
-// form divides the page into panels; otherwise sizes and offsets are in
-// hundredths of an inch.
+// Part of the page given to the plot, from the geometry setting: a panel
+// of the page as in PostScript, or sizes and offsets in hundredths of an
+// inch.
 void apply_geometry(int* w, int* h, int* x, int* y) {
   const char* g = RES_get("geometry");
   if (!g || !*g) g = getenv("zorhp_geometry");
   if (!g || !*g) return;
-  if (g[0] == 'P' || g[0] == 'p') {
-    float fw = 1, fh = 1, fx = 0, fy = 0;
-    sscanf(g + 1, "%fx%f+%f+%f", &fw, &fh, &fx, &fy);
-    if (fw > 1) {
-      fw = std::fmin(std::fmax(fw, 1.0f), 8.0f);
-      fh = std::fmin(std::fmax(fh, 1.0f), 8.0f);
-      fx = fx / fw;
-      fy = 1 - (1 + fy) / fh;
-      fw = 1 / fw;
-      fh = 1 / fh;
-    }
-    if (!(fw > 0 && fw <= 1 && fh > 0 && fh <= 1)) return;
-    fx = std::fmin(std::fmax(fx, -8.0f), 8.0f);
-    fy = std::fmin(std::fmax(fy, -8.0f), 8.0f);
-    if (int(float(*w) * fw) < 1 || int(float(*h) * fh) < 1) return;
-    *x = int(float(*w) * fx);
-    *y = int(float(*h) * fy);
-    *w = int(float(*w) * fw);
-    *h = int(float(*h) * fh);
-    return;
-  }
+  if (gps_panel_geometry(g, w, h, x, y)) return;
   long a = 0, b = 0, c = 0, d = 0;
   auto units = [](long v) {
     return int(double(std::max(-100000L, std::min(v, 100000L))) * (kUnitsPerInch / 100.0));

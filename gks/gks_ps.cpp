@@ -276,14 +276,7 @@ void apply_option(const std::string& item) {
     } else {
       gerr_printf("gopen_ws", "invalid postscript page size: %s\n", s);
     }
-  } else {
-    for (const PageSize& p : page_sizes) {
-      if (stricmp(s, p.name) == 0) {
-        ps.sx = p.w;
-        ps.sy = p.h;
-        return;
-      }
-    }
+  } else if (!gps_page_size(s, &ps.sx, &ps.sy)) {
     gerr_printf("gopen_ws", "unknown postscript option: %s\n", s);
   }
 }
@@ -294,27 +287,7 @@ void apply_geometry(int* w, int* h, int* x, int* y) {
   if (!g || !*g) g = getenv("zorps_geometry");
   if (!g || !*g) g = getenv("PSGEOMETRY");
   if (!g || !*g) return;
-  if (g[0] == 'P' || g[0] == 'p') {
-    float fw = 1, fh = 1, fx = 0, fy = 0;
-    sscanf(g + 1, "%fx%f+%f+%f", &fw, &fh, &fx, &fy);
-    if (fw > 1) {
-      fw = std::fmin(std::fmax(fw, 1.0f), 8.0f);
-      fh = std::fmin(std::fmax(fh, 1.0f), 8.0f);
-      fx = fx / fw;
-      fy = 1 - (1 + fy) / fh;
-      fw = 1 / fw;
-      fh = 1 / fh;
-    }
-    if (!(fw > 0 && fw <= 1 && fh > 0 && fh <= 1)) return;
-    fx = std::fmin(std::fmax(fx, -8.0f), 8.0f);
-    fy = std::fmin(std::fmax(fy, -8.0f), 8.0f);
-    if (int(float(*w) * fw) < 1 || int(float(*h) * fh) < 1) return;
-    *x = int(float(*w) * fx);
-    *y = int(float(*h) * fy);
-    *w = int(float(*w) * fw);
-    *h = int(float(*h) * fh);
-    return;
-  }
+  if (gps_panel_geometry(g, w, h, x, y)) return;
   // Sizes and offsets in hundredths of an inch, kept within a sane range.
   long a = 0, b = 0, c = 0, d = 0;
   auto points = [](long v) { return int(double(std::max(-100000L, std::min(v, 100000L))) * 0.72); };
@@ -515,6 +488,40 @@ class PsDevice : public GksDevice {
 }  // namespace
 
 std::unique_ptr<GksDevice> gps_device() { return std::make_unique<PsDevice>(); }
+
+bool gps_page_size(const char* name, float* w, float* h) {
+  for (const PageSize& p : page_sizes) {
+    if (stricmp(name, p.name) == 0) {
+      *w = p.w;
+      *h = p.h;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool gps_panel_geometry(const char* g, int* w, int* h, int* x, int* y) {
+  if (g[0] != 'P' && g[0] != 'p') return false;
+  float fw = 1, fh = 1, fx = 0, fy = 0;
+  sscanf(g + 1, "%fx%f+%f+%f", &fw, &fh, &fx, &fy);
+  if (fw > 1) {
+    fw = std::fmin(std::fmax(fw, 1.0f), 8.0f);
+    fh = std::fmin(std::fmax(fh, 1.0f), 8.0f);
+    fx = fx / fw;
+    fy = 1 - (1 + fy) / fh;
+    fw = 1 / fw;
+    fh = 1 / fh;
+  }
+  if (!(fw > 0 && fw <= 1 && fh > 0 && fh <= 1)) return true;
+  fx = std::fmin(std::fmax(fx, -8.0f), 8.0f);
+  fy = std::fmin(std::fmax(fy, -8.0f), 8.0f);
+  if (int(float(*w) * fw) < 1 || int(float(*h) * fh) < 1) return true;
+  *x = int(float(*w) * fx);
+  *y = int(float(*h) * fy);
+  *w = int(float(*w) * fw);
+  *h = int(float(*h) * fh);
+  return true;
+}
 
 FILE* gps_open_file(const char* name) {
   if (ps.out_file) close_stream();

@@ -7,6 +7,12 @@
 #include "gks/gks_dev.h"
 
 FILE* gps_open_file(const char* name);
+// Size in inches of a named page ("letter", "a4", ...); false when unknown.
+bool gps_page_size(const char* name, float* w, float* h);
+// The panel form of the geometry setting ("P" columns x rows + column +
+// row, or "P" fractions): cuts the surface w x h to the panel and sets its
+// offset. False when g is not of that form.
+bool gps_panel_geometry(const char* g, int* w, int* h, int* x, int* y);
 int gps_init();
 int gps_set_size(float w, float h);
 int gps_set_EPS(int f);

@@ -191,6 +191,7 @@ TEST_F(Hpgl, OptionsSetPclRotationWidthAndPage) {
        "IN;SP1;PA;\nPW0.2;SV;LT;\n", 10150, 7612, 10, 10},
       {",nopcl", nullptr, "500x400+100+200", "IN;SP1;PA;\nPW0.2;SV;LT;\n", 5075, 4060, 1025, 2040},
       {",nopcl", nullptr, "500x400", "IN;SP1;PA;\nPW0.2;SV;LT;\n", 5075, 4060, 10, 10},
+      {",nopcl", nullptr, "P2x2+1+0", "IN;SP1;PA;\nPW0.2;SV;LT;\n", 5075, 3806, 5075, 3806},
       {",nopcl", nullptr, "+100+200", "IN;SP1;PA;\nPW0.2;SV;LT;\n", 10150, 7612, 1025, 2040},
   };
   for (const Case& c : cases) {
