@@ -83,6 +83,9 @@ class GksDevice {
   virtual void text_stroke(int n, const Gpt* pts) {}
   virtual void text_glyph_end() {}
   virtual void text_shadow(bool on) {}
+  // Text attribute changes on the metafile (the window types keep them in
+  // the redraw list instead): the redraw object code, its value and data.
+  virtual void text_attr(int code, int value, const void* data) {}
 
   // Attribute changes, after the kernel stored the new value.
   virtual void line_color(int i) {}

@@ -19,6 +19,7 @@
 #include "base/system.h"
 #include "gks/gks.h"
 #include "gks/gks_loop.h"
+#include "gks/gks_meta.h"
 #include "gks/gks_obj.h"
 #include "gks/gks_x11.h"
 #include "gks/gks_zoom.h"
@@ -247,6 +248,12 @@ void key_press(XKeyEvent* e) {
       case XK_x:
         gset_cursor(8);
         dump_frames(false);
+        break;
+      case XK_m:
+        gset_cursor(8);
+        gobj_print_meta();
+        gbell(50);
+        gset_cursor(0);
         break;
       case XK_l:
         gtoggle_loop(-1);

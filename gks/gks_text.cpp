@@ -105,6 +105,7 @@ GksDevice* open_device(const char* fn) {
 
 void record_float(GksDevice* d, int code, float v) {
   if (!d->is_meta()) gnew_obj(code, 1, sizeof(float), &v);
+  else d->text_attr(code, 1, &v);
 }
 
 }  // namespace
@@ -189,6 +190,7 @@ int gset_text_colr_ind(int i) {
   if (i == tx.color) return 0;
   tx.color = i;
   if (!d->is_meta()) gnew_obj(GOBJ_TE_COLR, i, 0, nullptr);
+  else d->text_attr(GOBJ_TE_COLR, i, nullptr);
   return 0;
 }
 
@@ -242,6 +244,7 @@ int gset_char_up_vec(const Gpt* up) {
   tx.upx = ux;
   tx.upy = uy;
   if (!d->is_meta()) gnew_obj(GOBJ_TE_UP, 1, sizeof(Gpt), up);
+  else d->text_attr(GOBJ_TE_UP, 1, up);
   return 0;
 }
 
@@ -251,6 +254,7 @@ int gset_text_align(const Gtext_align* a) {
   if (a->hor == tx.align.hor && a->vert == tx.align.vert) return 0;
   tx.align = *a;
   if (!d->is_meta()) gnew_obj(GOBJ_TE_ALIGN, 1, sizeof(Gtext_align), a);
+  else d->text_attr(GOBJ_TE_ALIGN, 1, a);
   return 0;
 }
 
@@ -279,6 +283,7 @@ int gset_fontprec(const Gfontprec* f) {
   bool changed = f->font != tx.font.font;
   tx.font = *f;
   if (!d->is_meta()) gnew_obj(GOBJ_TE_FONT, 1, sizeof(Gfontprec), f);
+  else d->text_attr(GOBJ_TE_FONT, 1, f);
   int n = gfont_num_fonts();
   if (changed && n > 0) {
     if (f->font < 1 || f->font > n) {

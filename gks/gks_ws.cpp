@@ -13,6 +13,7 @@
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
 #include "gks/gks_hpgl.h"
+#include "gks/gks_meta.h"
 #include "gks/gks_x11.h"
 #include "sat/img_tool.h"
 
@@ -52,6 +53,8 @@ std::unique_ptr<GksDevice> make_device(int type) {
       return gx11_device();
     case GWS_PIX:
       return gx11_pix_device();
+    case GWS_META:
+      return gmeta_device();
     default:
       return nullptr;
   }

@@ -14,6 +14,7 @@
 #include "base/string.h"
 #include "base/tools.h"
 #include "gks/gks_img.h"
+#include "gks/gks_meta.h"
 #include "gks/gph.h"
 #include "image/colors.h"
 #include "map/maptran.h"
@@ -676,9 +677,7 @@ int MAP_process(const char* entry) {
   if (strnicmp(body, "if:", 3) == 0) return process_image(body + 3, true);
   if (strnicmp(body, "mf:", 3) == 0) {
     PLT_mess("Map-metafile: %s", body + 3);
-    MESS_print(MESS_WARN, "MAP_process: metafile overlays cannot be drawn by this build: %s\n",
-               body + 3);
-    return -1;
+    return gread_metafile(body + 3);
   }
   if (strnicmp(body, "rf:", 3) == 0) {
     const std::string path = FILE_data_file(body + 3);

@@ -1,0 +1,678 @@
+// Text metafile driver, metafile replay and the redraw list written as a
+// metafile.
+#include "gks/gks_meta.h"
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "base/mess.h"
+#include "base/string.h"
+#include "gks/gks.h"
+#include "gks/gks_colr.h"
+#include "gks/gks_obj.h"
+
+namespace {
+
+struct MetaState {
+  FILE* out_file = nullptr;
+  bool is_pipe = false;
+  bool append = false;
+  bool old_sigpipe_saved = false;
+  struct sigaction old_sigpipe = {};
+  int meta_type = 0;
+};
+
+MetaState mt;
+
+std::string vformat(const char* fmt, va_list ap) {
+  va_list copy;
+  va_copy(copy, ap);
+  int n = vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (n <= 0) return std::string();
+  std::string s(size_t(n), '\0');
+  vsnprintf(s.data(), s.size() + 1, fmt, ap);
+  return s;
+}
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = vformat(fmt, ap);
+  va_end(ap);
+  return s;
+}
+
+void out_str(const std::string& s) {
+  if (mt.out_file && mt.meta_type == 0) fwrite(s.data(), 1, s.size(), mt.out_file);
+}
+
+// A line break inside a text would end its record early: written as a blank.
+std::string one_line(const char* s) {
+  std::string t = s ? s : "";
+  for (char& c : t)
+    if (c == '\n' || c == '\r') c = ' ';
+  return t;
+}
+
+// ---- Records, shared by the workstation and the redraw list writer ----
+
+void rec_lim(const char* key, int n, const Glim& l) {
+  out_str(format("%s %d %f %f %f %f\n", key, n, double(l.x_min), double(l.y_min), double(l.x_max),
+                 double(l.y_max)));
+}
+
+// Points four to a line. A polyline breaks only between points and ends
+// with a newline; markers and fill areas break after every fourth point and
+// add a newline only after a short last line.
+void rec_points(const char* key, int n, const Gpt* pts, bool polyline) {
+  std::string s = format("%s %d ", key, n);
+  for (int i = 0; i < n; ++i) {
+    s += format("%f,%f ", double(pts[i].x), double(pts[i].y));
+    if ((i + 1) % 4 == 0 && (!polyline || i + 1 < n)) s += "\n   ";
+  }
+  if (polyline || n % 4 != 0) s += "\n";
+  out_str(s);
+}
+
+void rec_text(const Gpt& pos, const char* str) {
+  out_str(format("TE %f,%f %s\n", double(pos.x), double(pos.y), one_line(str).c_str()));
+}
+
+void rec_int(const char* key, int v) { out_str(format("%s %d\n", key, v)); }
+void rec_float(const char* key, float v) { out_str(format("%s %f\n", key, double(v))); }
+
+float data_float(const void* data) {
+  float v = 0;
+  if (data) memcpy(&v, data, sizeof v);
+  return v;
+}
+
+// The text attribute records by redraw object code.
+void rec_text_attr(int code, int value, const void* data) {
+  switch (code) {
+    case GOBJ_TE_COLR:
+      rec_int("TE_CLR", value);
+      break;
+    case GOBJ_TE_HEIGHT:
+      rec_float("TE_HGHT", data_float(data));
+      break;
+    case GOBJ_TE_EXPAN:
+      rec_float("TE_EXP", data_float(data));
+      break;
+    case GOBJ_TE_WIDTH:
+      rec_float("TE_WDTH", data_float(data));
+      break;
+    case GOBJ_TE_SPACE:
+      rec_float("TE_SPC", data_float(data));
+      break;
+    case GOBJ_TE_CSPACE:
+      rec_float("TE_CSPC", data_float(data));
+      break;
+    case GOBJ_TE_UP: {
+      Gpt up;
+      if (data) memcpy(&up, data, sizeof up);
+      out_str(format("TE_UP %f,%f\n", double(up.x), double(up.y)));
+      break;
+    }
+    case GOBJ_TE_ALIGN: {
+      Gtext_align a;
+      if (data) memcpy(&a, data, sizeof a);
+      out_str(format("TE_ALGN %d %d\n", a.hor, a.vert));
+      break;
+    }
+    case GOBJ_TE_FONT: {
+      Gfontprec f;
+      if (data) memcpy(&f, data, sizeof f);
+      out_str(format("TE_FNT %d %d\n", f.font, f.prec));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void close_stream() {
+  if (!mt.out_file) return;
+  if (mt.is_pipe) {
+    pclose(mt.out_file);
+    if (mt.old_sigpipe_saved) sigaction(SIGPIPE, &mt.old_sigpipe, nullptr);
+    mt.old_sigpipe_saved = false;
+  } else {
+    fclose(mt.out_file);
+  }
+  mt.out_file = nullptr;
+  mt.is_pipe = false;
+}
+
+class MetaDevice : public GksDevice {
+ public:
+  ~MetaDevice() override { close_stream(); }
+
+  int open(int ws, const std::vector<std::string>& items) override {
+    int type = 0;
+    for (size_t i = 1; i < items.size(); ++i) {
+      if (stricmp(items[i].c_str(), "cgm") == 0) type = 1;
+      if (stricmp(items[i].c_str(), "zor") == 0) type = 0;
+    }
+    if (type == 1) {
+      gerr_printf("gopen_ws", "binary CGM metafiles cannot be written by this build\n");
+      return -1;
+    }
+    gmeta_set_type(type);
+    std::string name = items.empty() ? std::string() : items[0];
+    if (name.empty()) {
+      const char* e = getenv("zormeta_out");
+      name = (e && *e) ? e : "zor.meta";
+    }
+    if (gmeta_open_file(name.c_str()) < 0) {
+      gerr_printf("gopen_ws", "unable to open metafile\n");
+      return -1;
+    }
+    // 10 x 8 inches in hundredths.
+    gset_win_geometry(1000, 800, 0, 0);
+    gmeta_init_file();
+    return 0;
+  }
+
+  int close() override { return gmeta_close_file(); }
+  int init_class() const override { return 4; }
+  bool is_meta() const override { return true; }
+
+  void set_win(int n, const Glim& w) override { rec_lim("WIN", n, w); }
+  void set_vp(int n, const Glim& v) override { rec_lim("VP", n, v); }
+  void set_ws_win(int ws, const Glim& w) override { rec_lim("WS_WIN", ws, w); }
+  void set_ws_vp(int ws, const Glim& v) override { rec_lim("WS_VP", ws, v); }
+  void sel_tran(int n) override { rec_int("TR", n); }
+
+  void polyline(int n, const Gpt* pts) override { rec_points("PL", n, pts, true); }
+  void fill_area(int n, const Gpt* pts) override { rec_points("FA", n, pts, false); }
+  void marker_begin(int n, const Gpt* pts) override { rec_points("PM", n, pts, false); }
+  Gpt marker_point(const Gpt& w) const override { return w; }
+  void text_begin(const Gpt& pos, const char* str) override { rec_text(pos, str); }
+  void text_attr(int code, int value, const void* data) override {
+    rec_text_attr(code, value, data);
+  }
+
+  void line_color(int i) override { rec_int("PL_CLR", i); }
+  void line_type(int t) override { rec_int("PL_TYPE", t); }
+  void line_width(float w) override { rec_float("PL_LW", w); }
+  void marker_color(int i) override { rec_int("PM_CLR", i); }
+  void marker_type(int t) override { rec_int("PM_TYPE", t); }
+  void marker_size(float s) override { rec_float("PM_SIZE", s); }
+  void marker_width(float w) override { rec_float("PM_WDTH", w); }
+  void fill_color(int i) override { rec_int("FA_CLR", i); }
+  void fill_int_style(int s) override { rec_int("FA_INT", s); }
+  void fill_style_ind(int n) override { rec_int("FA_ST", n); }
+
+  // The colour is also entered in the kernel's table, so that the setters
+  // accept its index afterwards.
+  void color_rep(int ws, int i, float r, float g, float b) override {
+    out_str(format("CLR %d %d %f %f %f\n", ws, i, double(r), double(g), double(b)));
+    if (i == -1) {
+      gset_back_rgb(r, g, b);
+    } else {
+      galloc_colr(r, g, b, i);
+    }
+  }
+  void clear_region(const Glim& l) override {
+    out_str(format("CLR_REG %f %f %f %f\n", double(l.x_min), double(l.y_min), double(l.x_max),
+                   double(l.y_max)));
+  }
+  void message(const char* text) override { out_str("ME " + one_line(text) + "\n"); }
+};
+
+// One redraw record as its metafile record.
+void write_obj(const drawable& d) {
+  const void* data = d.data.empty() ? nullptr : d.data.data();
+  auto lim = [&](const char* key) {
+    Glim l;
+    if (d.data.size() >= sizeof l) memcpy(&l, data, sizeof l);
+    rec_lim(key, d.values, l);
+  };
+  auto points = [&](const char* key, bool polyline) {
+    const size_t n = d.data.size() / sizeof(Gpt);
+    if (d.values <= 0 || size_t(d.values) > n) return;
+    std::vector<Gpt> pts(size_t(d.values));
+    memcpy(pts.data(), data, pts.size() * sizeof(Gpt));
+    rec_points(key, d.values, pts.data(), polyline);
+  };
+  switch (d.type) {
+    case GOBJ_MESSAGE:
+      out_str("ME " + one_line(std::string(d.data.begin(), d.data.end()).c_str()) + "\n");
+      break;
+    case GOBJ_WS_VP:
+      lim("WS_VP");
+      break;
+    case GOBJ_WS_WIN:
+      lim("WS_WIN");
+      break;
+    case GOBJ_VP:
+      lim("VP");
+      break;
+    case GOBJ_WIN:
+      lim("WIN");
+      break;
+    case GOBJ_TRAN:
+      rec_int("TR", d.values);
+      break;
+    case GOBJ_COLR_REP: {
+      Gcolr_rep c;
+      if (d.data.size() >= sizeof c) memcpy(&c, data, sizeof c);
+      out_str(format("CLR %d %d %f %f %f\n", 1, d.values, double(c.red), double(c.green),
+                     double(c.blue)));
+      break;
+    }
+    case GOBJ_CLEAR_REGION: {
+      Glim l;
+      if (d.data.size() >= sizeof l) memcpy(&l, data, sizeof l);
+      out_str(format("CLR_REG %f %f %f %f\n", double(l.x_min), double(l.y_min), double(l.x_max),
+                     double(l.y_max)));
+      break;
+    }
+    case GOBJ_PL:
+      points("PL", true);
+      break;
+    case GOBJ_PM:
+      points("PM", false);
+      break;
+    case GOBJ_FA:
+      points("FA", false);
+      break;
+    case GOBJ_TEXT:
+      if (d.data.size() > sizeof(Gpt)) {
+        Gpt pos;
+        memcpy(&pos, data, sizeof pos);
+        std::string s(d.data.begin() + sizeof(Gpt), d.data.end());
+        rec_text(pos, s.c_str());
+      }
+      break;
+    case GOBJ_PL_TYPE:
+      rec_int("PL_TYPE", d.values);
+      break;
+    case GOBJ_PL_WIDTH:
+      rec_float("PL_LW", data_float(data));
+      break;
+    case GOBJ_PL_COLR:
+      rec_int("PL_CLR", d.values);
+      break;
+    case GOBJ_PM_TYPE:
+      rec_int("PM_TYPE", d.values);
+      break;
+    case GOBJ_PM_SIZE:
+      rec_float("PM_SIZE", data_float(data));
+      break;
+    case GOBJ_PM_COLR:
+      rec_int("PM_CLR", d.values);
+      break;
+    case GOBJ_PM_WIDTH:
+      rec_float("PM_WDTH", data_float(data));
+      break;
+    case GOBJ_FA_INT:
+      rec_int("FA_INT", d.values);
+      break;
+    case GOBJ_FA_STYLE:
+      rec_int("FA_ST", d.values);
+      break;
+    case GOBJ_FA_COLR:
+      rec_int("FA_CLR", d.values);
+      break;
+    default:
+      rec_text_attr(d.type, d.values, data);
+      break;
+  }
+}
+
+// ---- Replay ----
+
+class Reader {
+ public:
+  explicit Reader(std::string text) : s_(std::move(text)) {}
+
+  bool at_end() {
+    skip_space();
+    return p_ >= s_.size();
+  }
+  void skip_space() {
+    while (p_ < s_.size() && isspace(static_cast<unsigned char>(s_[p_]))) ++p_;
+  }
+  void skip_blanks() {
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t')) ++p_;
+  }
+  std::string word() {
+    skip_space();
+    size_t b = p_;
+    while (p_ < s_.size() && !isspace(static_cast<unsigned char>(s_[p_]))) ++p_;
+    return s_.substr(b, p_ - b);
+  }
+  void skip_line() {
+    while (p_ < s_.size() && s_[p_] != '\n') ++p_;
+  }
+  // Numbers leave the position where it was when they cannot be read.
+  bool get_int(int* v) {
+    skip_space();
+    const char* b = s_.c_str() + p_;
+    char* e = nullptr;
+    errno = 0;
+    long x = strtol(b, &e, 10);
+    if (e == b || errno == ERANGE || x < INT32_MIN || x > INT32_MAX) return false;
+    p_ += size_t(e - b);
+    *v = int(x);
+    return true;
+  }
+  bool get_float(float* v) {
+    skip_space();
+    const char* b = s_.c_str() + p_;
+    char* e = nullptr;
+    float x = strtof(b, &e);
+    if (e == b || !std::isfinite(x)) return false;
+    p_ += size_t(e - b);
+    *v = x;
+    return true;
+  }
+  bool get_pair(Gpt* pt) {
+    size_t save = p_;
+    if (get_float(&pt->x) && p_ < s_.size() && s_[p_] == ',') {
+      ++p_;
+      if (get_float(&pt->y)) return true;
+    }
+    p_ = save;
+    return false;
+  }
+  bool get_lim(Glim* l) {
+    size_t save = p_;
+    if (get_float(&l->x_min) && get_float(&l->y_min) && get_float(&l->x_max) &&
+        get_float(&l->y_max))
+      return true;
+    p_ = save;
+    return false;
+  }
+  // The rest of the line after blanks, at most max characters.
+  std::string rest_of_line(size_t max) {
+    skip_blanks();
+    size_t b = p_;
+    skip_line();
+    std::string t = s_.substr(b, p_ - b);
+    if (!t.empty() && t.back() == '\r') t.pop_back();
+    if (t.size() > max) t.resize(max);
+    return t;
+  }
+  size_t remaining() const { return p_ < s_.size() ? s_.size() - p_ : 0; }
+  int line() const {
+    int n = 1;
+    for (size_t i = 0; i < p_ && i < s_.size(); ++i) n += s_[i] == '\n';
+    return n;
+  }
+
+ private:
+  std::string s_;
+  size_t p_ = 0;
+};
+
+enum class Arg { Int, Float, Pair, Two };
+
+struct Setter {
+  const char* key;
+  Arg arg;
+  void (*call)(int, int, float, Gpt);
+};
+
+const Setter setters[] = {
+    {"PL_CLR", Arg::Int, [](int i, int, float, Gpt) { gset_line_colr_ind(i); }},
+    {"PL_LW", Arg::Float, [](int, int, float f, Gpt) { gset_linewidth(f); }},
+    {"PL_TYPE", Arg::Int, [](int i, int, float, Gpt) { gset_linetype(i); }},
+    {"PM_CLR", Arg::Int, [](int i, int, float, Gpt) { gset_marker_colr_ind(i); }},
+    {"PM_SIZE", Arg::Float, [](int, int, float f, Gpt) { gset_marker_size(f); }},
+    {"PM_WDTH", Arg::Float, [](int, int, float f, Gpt) { gset_marker_width(f); }},
+    {"PM_TYPE", Arg::Int, [](int i, int, float, Gpt) { gset_marker_type(i); }},
+    {"FA_CLR", Arg::Int, [](int i, int, float, Gpt) { gset_fill_colr_ind(i); }},
+    {"FA_INT", Arg::Int, [](int i, int, float, Gpt) { gset_fill_int_style(i); }},
+    {"FA_ST", Arg::Int, [](int i, int, float, Gpt) { gset_fill_style_ind(i); }},
+    {"TE_CLR", Arg::Int, [](int i, int, float, Gpt) { gset_text_colr_ind(i); }},
+    {"TE_HGHT", Arg::Float, [](int, int, float f, Gpt) { gset_char_ht(f); }},
+    {"TE_EXP", Arg::Float, [](int, int, float f, Gpt) { gset_expan(f); }},
+    {"TE_WDTH", Arg::Float, [](int, int, float f, Gpt) { gset_text_width(f); }},
+    {"TE_SPC", Arg::Float, [](int, int, float f, Gpt) { gset_space(f); }},
+    {"TE_CSPC", Arg::Float, [](int, int, float f, Gpt) { gset_char_space(f); }},
+    {"TE_UP", Arg::Pair, [](int, int, float, Gpt p) { gset_char_up_vec(&p); }},
+    {"TE_ALGN", Arg::Two,
+     [](int h, int v, float, Gpt) {
+       Gtext_align a;
+       a.hor = h;
+       a.vert = v;
+       gset_text_align(&a);
+     }},
+    {"TE_FNT", Arg::Two,
+     [](int f, int p, float, Gpt) {
+       Gfontprec fp;
+       fp.font = f;
+       fp.prec = p;
+       gset_fontprec(&fp);
+     }},
+};
+
+bool read_file(const char* name, std::string* text) {
+  FILE* f = fopen(name, "rb");
+  if (!f) return false;
+  std::string t;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) t.append(buf, n);
+  fclose(f);
+  *text = std::move(t);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<GksDevice> gmeta_device() { return std::make_unique<MetaDevice>(); }
+
+int gmeta_set_type(int type) {
+  int old = mt.meta_type;
+  mt.meta_type = type == 1 ? 1 : 0;
+  return old;
+}
+
+int gmeta_get_type() { return mt.meta_type; }
+
+int gmeta_open_file(const char* name) {
+  close_stream();
+  mt.append = false;
+  if (!name || !*name) return -1;
+  MESS_print(MESS_MESS, "Creating metafile: %s\n", name);
+  if (name[0] == '|') {
+    // A command that ends early must not kill the program with SIGPIPE.
+    struct sigaction ign = {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    mt.old_sigpipe_saved = sigaction(SIGPIPE, &ign, &mt.old_sigpipe) == 0;
+    mt.out_file = popen(name + 1, "w");
+    mt.is_pipe = mt.out_file != nullptr;
+    if (!mt.out_file && mt.old_sigpipe_saved) {
+      sigaction(SIGPIPE, &mt.old_sigpipe, nullptr);
+      mt.old_sigpipe_saved = false;
+    }
+  } else if (name[0] == '+') {
+    mt.out_file = fopen(name + 1, "a");
+    mt.append = true;
+  } else {
+    mt.out_file = fopen(name, "w");
+  }
+  if (!mt.out_file) {
+    const char* file = (name[0] == '|' || name[0] == '+') ? name + 1 : name;
+    MESS_print(MESS_WARN, "gmeta_open_file: %s: %s\n", file, strerror(errno));
+    return -1;
+  }
+  return 0;
+}
+
+int gmeta_init_file() {
+  if (!mt.out_file) return -1;
+  time_t now = time(nullptr);
+  char stamp[64] = "\n";
+  struct tm tm;
+  if (localtime_r(&now, &tm)) strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y\n", &tm);
+  out_str("ZORMETA\n");
+  out_str(format("#Title: ZOR Graphics Display: %s\n", one_line(gget_win_title()).c_str()));
+  out_str("#Creator: ZOR Metafile Processor-1.0\n");
+  out_str(format("#CreationDate: %s", stamp));
+  return 0;
+}
+
+int gmeta_close_file() {
+  if (!mt.out_file) return -1;
+  close_stream();
+  MESS_print(MESS_MESS, "Created metafile\n");
+  return 0;
+}
+
+int gmeta_printf(const char* fmt, ...) {
+  if (!mt.out_file || mt.meta_type != 0) return 0;
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = vformat(fmt, ap);
+  va_end(ap);
+  out_str(s);
+  return 0;
+}
+
+int gread_metafile(const char* name) {
+  std::string text;
+  if (!name || !read_file(name, &text)) {
+    MESS_print(MESS_WARN, "gread_metafile: Unable to open image file: %s\n", name ? name : "");
+    return 0;
+  }
+  Reader r(std::move(text));
+  // A record whose values cannot be read is not replayed; reading goes on
+  // with its text as the next keyword.
+  auto bad = [&](const std::string& key) {
+    MESS_print(MESS_WARN, "gread_metafile: bad %s record at line %d of %s\n", key.c_str(), r.line(),
+               name);
+  };
+  std::vector<Gpt> pts;
+  while (!r.at_end()) {
+    const std::string key = r.word();
+    int n = 0;
+    if (key == "WS_WIN") {
+      Glim l;
+      if (!r.get_int(&n) || !r.get_lim(&l)) bad(key);
+    } else if (key == "VP" || key == "WIN") {
+      Glim l;
+      if (!r.get_int(&n) || !r.get_lim(&l)) {
+        bad(key);
+      } else if (key == "VP") {
+        gset_vp(n, &l);
+      } else {
+        gset_win(n, &l);
+      }
+    } else if (key == "TR") {
+      if (r.get_int(&n)) {
+        gsel_norm_tran(n);
+      } else {
+        bad(key);
+      }
+    } else if (key == "PL" || key == "FA" || key == "PM") {
+      // Every point takes at least four characters ("x,y "): a count the
+      // rest of the file cannot hold is refused before allocating.
+      if (!r.get_int(&n) || n < 0 || uint64_t(n) > r.remaining() / 4 + 1) {
+        bad(key);
+        continue;
+      }
+      pts.assign(size_t(n), Gpt{});
+      int got = 0;
+      while (got < n && r.get_pair(&pts[size_t(got)])) ++got;
+      if (got < n) {
+        bad(key);
+        continue;
+      }
+      if (key == "PL") {
+        gpolyline(n, pts.data());
+      } else if (key == "FA") {
+        gfill_area(n, pts.data());
+      } else {
+        gpolymarker(n, pts.data());
+      }
+    } else if (key == "TE") {
+      Gpt pos;
+      if (!r.get_pair(&pos)) {
+        bad(key);
+        continue;
+      }
+      const std::string s = r.rest_of_line(100);
+      gtext(&pos, s.c_str());
+    } else if (key == "CLR") {
+      int ws = 0;
+      Gcolr_rep c;
+      if (r.get_int(&ws) && r.get_int(&n) && r.get_float(&c.red) && r.get_float(&c.green) &&
+          r.get_float(&c.blue)) {
+        gset_colr_rep(1, n, &c);
+      } else {
+        bad(key);
+      }
+    } else {
+      const Setter* s = nullptr;
+      for (const Setter& e : setters)
+        if (key == e.key) s = &e;
+      if (!s) {
+        // Comments, the header, messages, workstation viewports, cleared
+        // regions, segments and unknown words.
+        r.skip_line();
+        continue;
+      }
+      int a = 0, b = 0;
+      float f = 0;
+      Gpt p;
+      bool ok = false;
+      switch (s->arg) {
+        case Arg::Int:
+          ok = r.get_int(&a);
+          break;
+        case Arg::Float:
+          ok = r.get_float(&f);
+          break;
+        case Arg::Pair:
+          ok = r.get_pair(&p);
+          break;
+        case Arg::Two:
+          ok = r.get_int(&a) && r.get_int(&b);
+          break;
+      }
+      if (ok) {
+        s->call(a, b, f, p);
+      } else {
+        bad(key);
+      }
+    }
+  }
+  return 0;
+}
+
+int gobj_print_meta() {
+  const char* env = getenv("METAOUT");
+  const std::string name = (env && *env) ? env : "zor.meta";
+  const std::vector<drawable>& objs = gget_objs();
+  if (objs.empty()) {
+    MESS_print(MESS_WARN, "gobj_print_meta: No redraw data to make metafile from\n");
+    return -1;
+  }
+  const int old_type = mt.meta_type;
+  mt.meta_type = 0;
+  if (gmeta_open_file(name.c_str()) < 0) {
+    gerr_printf("gprint_meta", "unable to open metafile\n");
+    mt.meta_type = old_type;
+    return -1;
+  }
+  for (const drawable& d : objs) write_obj(d);
+  gmeta_close_file();
+  mt.meta_type = old_type;
+  return 0;
+}
