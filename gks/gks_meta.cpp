@@ -2,6 +2,7 @@
 // metafile.
 #include "gks/gks_meta.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -14,10 +15,12 @@
 #include <vector>
 
 #include "base/mess.h"
+#include "base/resrc.h"
 #include "base/string.h"
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_obj.h"
+#include "gks/gks_ps.h"
 
 namespace {
 
@@ -154,6 +157,29 @@ void close_stream() {
   mt.is_pipe = false;
 }
 
+// The geometry setting: a panel as for PostScript, or sizes and offsets in
+// whole inches ("%dx%d%d%d" or the offsets alone).
+void apply_geometry(int* w, int* h, int* x, int* y) {
+  const char* g = RES_get("geometry");
+  if (!g || !*g || gps_panel_geometry(g, w, h, x, y)) return;
+  long a = 0, b = 0, c = 0, d = 0;
+  auto units = [](long v) { return int(std::max(-1000L, std::min(v, 1000L)) * 100); };
+  int n = sscanf(g, "%ldx%ld%ld%ld", &a, &b, &c, &d);
+  if (n == 4 || n == 2) {
+    if (units(a) >= 1 && units(b) >= 1) {
+      *w = units(a);
+      *h = units(b);
+    }
+    if (n == 4) {
+      *x = units(c);
+      *y = units(d);
+    }
+  } else if (sscanf(g, "%ld%ld", &a, &b) == 2) {
+    *x = units(a);
+    *y = units(b);
+  }
+}
+
 class MetaDevice : public GksDevice {
  public:
   ~MetaDevice() override { close_stream(); }
@@ -178,8 +204,11 @@ class MetaDevice : public GksDevice {
       gerr_printf("gopen_ws", "unable to open metafile\n");
       return -1;
     }
-    // 10 x 8 inches in hundredths.
-    gset_win_geometry(1000, 800, 0, 0);
+    // 10 x 8 inches in hundredths, or the part of it the geometry setting
+    // selects.
+    int w = 1000, h = 800, x = 0, y = 0;
+    apply_geometry(&w, &h, &x, &y);
+    gset_win_geometry(w, h, x, y);
     gmeta_init_file();
     return 0;
   }

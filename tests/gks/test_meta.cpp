@@ -271,6 +271,25 @@ TEST_F(Meta, MetafileOptionsAndOpenFailure) {
   gclose_ws(1);
   unsetenv("zormeta_out");
   EXPECT_EQ(read_file(named).substr(0, 8), "ZORMETA\n");
+
+  // The geometry setting in whole inches, or a panel.
+  struct Geo {
+    const char* g;
+    int w, h, x, y;
+  };
+  for (const Geo& c : {Geo{"8x6+1+2", 800, 600, 100, 200}, Geo{"3x4", 300, 400, 0, 0},
+                       Geo{"+2+1", 1000, 800, 200, 100}, Geo{"0x0", 1000, 800, 0, 0}}) {
+    RES_put("geometry", c.g);
+    ASSERT_EQ(gopen_ws(1, dir.file("geo.meta").c_str(), GWS_META), 0);
+    int gx = -1, gy = -1;
+    gget_win_size(&w, &h);
+    gget_win_offset(&gx, &gy);
+    EXPECT_EQ(w, c.w) << c.g;
+    EXPECT_EQ(h, c.h) << c.g;
+    EXPECT_EQ(gx, c.x) << c.g;
+    EXPECT_EQ(gy, c.y) << c.g;
+    gclose_ws(1);
+  }
 }
 
 // The redraw list written on request has no header; an empty list is
