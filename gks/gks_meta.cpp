@@ -59,6 +59,85 @@ void out_str(const std::string& s) {
   if (mt.out_file && mt.meta_type == 0) fwrite(s.data(), 1, s.size(), mt.out_file);
 }
 
+// ---- Binary CGM: big-endian 16-bit words ----
+
+void cgm_bytes(const std::vector<uint8_t>& b) {
+  if (mt.out_file && mt.meta_type == 1) fwrite(b.data(), 1, b.size(), mt.out_file);
+}
+
+void put_word(std::vector<uint8_t>* b, int v) {
+  const uint16_t w = uint16_t(v);
+  b->push_back(uint8_t(w >> 8));
+  b->push_back(uint8_t(w & 0xff));
+}
+
+// A coordinate as one signed word, truncated and kept within its range.
+int cgm_coord(float v) {
+  if (!std::isfinite(v)) return 0;
+  return int(std::max(-32768.0f, std::min(v, 32767.0f)));
+}
+
+// Element header; lengths of 31 and more, and polylines always, take the
+// long form.
+void cgm_header(std::vector<uint8_t>* b, int cls, int id, int length, bool long_form) {
+  if (length < 31 && !long_form) {
+    put_word(b, (cls << 12) | (id << 5) | length);
+  } else {
+    put_word(b, (cls << 12) | (id << 5) | 31);
+    put_word(b, length);
+  }
+}
+
+void cgm_element(int cls, int id, const std::vector<uint8_t>& param, bool long_form = false) {
+  std::vector<uint8_t> b;
+  cgm_header(&b, cls, id, int(param.size()), long_form);
+  b.insert(b.end(), param.begin(), param.end());
+  if (param.size() % 2) b.push_back(0);
+  cgm_bytes(b);
+}
+
+void cgm_preamble() {
+  cgm_element(0, 1, {});
+  std::vector<uint8_t> p;
+  put_word(&p, 1);
+  cgm_element(1, 1, p);
+  const char* desc = "ZORCGM-1.0";
+  p.assign(1, uint8_t(strlen(desc)));
+  p.insert(p.end(), desc, desc + strlen(desc));
+  cgm_element(1, 2, p);
+  p.clear();
+  for (int v : {1, -1, 1}) put_word(&p, v);
+  cgm_element(1, 11, p);
+  cgm_element(1, 9, {255});
+  p.clear();
+  for (int v : {0, 0, 10000, 8000}) put_word(&p, v);
+  cgm_element(2, 6, p);
+  cgm_element(0, 3, {});
+  cgm_element(0, 4, {});
+}
+
+// Polylines of more than 8191 points do not fit the 15-bit length: they
+// are cut into pieces that share their end points.
+void cgm_polyline(int n, const Gpt* pts) {
+  const int max_points = 8191;
+  for (int start = 0; start < n - 1; start += max_points - 1) {
+    const int count = std::min(max_points, n - start);
+    std::vector<uint8_t> p;
+    for (int i = start; i < start + count; ++i) {
+      put_word(&p, cgm_coord(xW_ps(pts[i].x)));
+      put_word(&p, cgm_coord(yW_ps(pts[i].y)));
+    }
+    cgm_element(4, 1, p, true);
+  }
+}
+
+void cgm_clip() {
+  const Glim c = gget_print_clip();
+  std::vector<uint8_t> p;
+  for (float v : {c.x_min, c.y_min, c.x_max, c.y_max}) put_word(&p, cgm_coord(v));
+  cgm_element(3, 5, p);
+}
+
 // A line break inside a text would end its record early: written as a blank.
 std::string one_line(const char* s) {
   std::string t = s ? s : "";
@@ -190,15 +269,11 @@ class MetaDevice : public GksDevice {
       if (stricmp(items[i].c_str(), "cgm") == 0) type = 1;
       if (stricmp(items[i].c_str(), "zor") == 0) type = 0;
     }
-    if (type == 1) {
-      gerr_printf("gopen_ws", "binary CGM metafiles cannot be written by this build\n");
-      return -1;
-    }
     gmeta_set_type(type);
     std::string name = items.empty() ? std::string() : items[0];
     if (name.empty()) {
       const char* e = getenv("zormeta_out");
-      name = (e && *e) ? e : "zor.meta";
+      name = (e && *e) ? e : (type == 1 ? "zor.cgm" : "zor.meta");
     }
     if (gmeta_open_file(name.c_str()) < 0) {
       gerr_printf("gopen_ws", "unable to open metafile\n");
@@ -223,7 +298,11 @@ class MetaDevice : public GksDevice {
   void set_ws_vp(int ws, const Glim& v) override { rec_lim("WS_VP", ws, v); }
   void sel_tran(int n) override { rec_int("TR", n); }
 
-  void polyline(int n, const Gpt* pts) override { rec_points("PL", n, pts, true); }
+  void clip() override { cgm_clip(); }
+  void polyline(int n, const Gpt* pts) override {
+    rec_points("PL", n, pts, true);
+    cgm_polyline(n, pts);
+  }
   void fill_area(int n, const Gpt* pts) override { rec_points("FA", n, pts, false); }
   void marker_begin(int n, const Gpt* pts) override { rec_points("PM", n, pts, false); }
   Gpt marker_point(const Gpt& w) const override { return w; }
@@ -546,6 +625,10 @@ int gmeta_open_file(const char* name) {
 
 int gmeta_init_file() {
   if (!mt.out_file) return -1;
+  if (mt.meta_type == 1) {
+    cgm_preamble();
+    return 0;
+  }
   time_t now = time(nullptr);
   char stamp[64] = "\n";
   struct tm tm;
@@ -559,6 +642,7 @@ int gmeta_init_file() {
 
 int gmeta_close_file() {
   if (!mt.out_file) return -1;
+  if (mt.meta_type == 1 && !mt.append) cgm_element(0, 5, {});
   close_stream();
   MESS_print(MESS_MESS, "Created metafile\n");
   return 0;

@@ -1,5 +1,5 @@
 // The metafile workstation (type 3): every kernel call is written as one
-// line of text, and `gread_metafile` replays such a file through the kernel
+// line of text (or, with the "cgm" option, polylines as binary CGM), and `gread_metafile` replays such a file through the kernel
 // onto whatever workstation is open. The redraw list of a window can be
 // written in the same form on the user's request (`gobj_print_meta`).
 #pragma once
@@ -20,7 +20,7 @@ int gmeta_init_file();
 int gmeta_close_file();
 // Writes to an open text metafile.
 int gmeta_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// 0 text metafile, 1 binary CGM (not written by this build).
+// 0 text metafile, 1 binary CGM (clip rectangles and polylines only).
 int gmeta_set_type(int type);
 int gmeta_get_type();
 

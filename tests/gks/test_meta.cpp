@@ -253,10 +253,8 @@ TEST_F(Meta, FuzzedFilesReplayWithoutCrash) {
 
 TEST_F(Meta, MetafileOptionsAndOpenFailure) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(gopen_ws(1, (dir.file("x.cgm") + ",cgm").c_str(), GWS_META), -1);
   EXPECT_EQ(gopen_ws(1, (dir.path() + "/no/such/dir.meta").c_str(), GWS_META), -1);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("binary CGM metafiles cannot be written"), std::string::npos) << err;
   EXPECT_NE(err.find("unable to open metafile"), std::string::npos) << err;
   EXPECT_FALSE(gchk_graphics());
 
@@ -290,6 +288,74 @@ TEST_F(Meta, MetafileOptionsAndOpenFailure) {
     EXPECT_EQ(gy, c.y) << c.g;
     gclose_ws(1);
   }
+}
+
+// A CGM metafile: the preamble, the clip rectangles of the viewports and
+// the polylines in print units; no other drawing; END PICTURE at the end.
+TEST_F(Meta, CgmMetafile) {
+  const std::string cgm = dir.file("x.cgm");
+  ASSERT_EQ(gopen_ws(1, (cgm + ",cgm").c_str(), GWS_META), 0);
+  Glim win{0, 100, 0, 80};
+  Glim vp{0.1f, 0.9f, 0.1f, 0.7f};
+  gset_win(1, &win);
+  gset_vp(1, &vp);
+  gsel_norm_tran(1);
+  const Glim c = gget_print_clip();
+  Gpt pts[3] = {{10, 20}, {50, 60}, {90, 5}};
+  std::vector<int> coords;
+  for (const Gpt& p : pts) {
+    coords.push_back(int(xW_ps(p.x)));
+    coords.push_back(int(yW_ps(p.y)));
+  }
+  gset_line_colr_ind(1);
+  gset_linetype(2);
+  gpolyline(3, pts);
+  gpolymarker(3, pts);
+  gfill_area(3, pts);
+  Gpt at{5, 5};
+  gtext(&at, "no text in CGM");
+  ASSERT_EQ(gclose_ws(1), 0);
+
+  const std::string bytes = read_file(cgm);
+  auto word = [&](size_t at) {
+    return int(int16_t(uint16_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]))));
+  };
+  const std::string expected_preamble(
+      "\x00\x20"                                           // BEGIN METAFILE
+      "\x10\x22\x00\x01"                                   // METAFILE VERSION 1
+      "\x10\x4b\x0aZORCGM-1.0\x00"                         // METAFILE DESCRIPTION
+      "\x11\x66\x00\x01\xff\xff\x00\x01"                   // METAFILE ELEMENT LIST
+      "\x11\x21\xff\x00"                                   // MAXIMUM COLOUR INDEX
+      "\x20\xc8\x00\x00\x00\x00\x27\x10\x1f\x40"           // VDC EXTENT
+      "\x00\x60\x00\x80",                                  // BEGIN PICTURE, BODY
+      46);
+  // The clip of transform 0 written at opening, the clip of the selected
+  // transform, the polyline and the end.
+  ASSERT_EQ(bytes.size(), 46u + 10 + 10 + 4 + 12 + 2);
+  EXPECT_EQ(bytes.substr(0, 46), expected_preamble);
+  const size_t clip = 46 + 10;
+  const size_t pl = clip + 10;
+  EXPECT_EQ(word(clip), 0x30a8);
+  EXPECT_EQ(word(clip + 2), int(c.x_min));
+  EXPECT_EQ(word(clip + 4), int(c.y_min));
+  EXPECT_EQ(word(clip + 6), int(c.x_max));
+  EXPECT_EQ(word(clip + 8), int(c.y_max));
+  EXPECT_EQ(word(pl), 0x403f);
+  EXPECT_EQ(word(pl + 2), 12);
+  for (size_t i = 0; i < coords.size(); ++i) EXPECT_EQ(word(pl + 4 + 2 * i), coords[i]) << i;
+  EXPECT_EQ(word(bytes.size() - 2), 0x00a0);
+
+  // A polyline too long for one element is cut into two sharing a point.
+  const std::string big = dir.file("big.cgm");
+  ASSERT_EQ(gopen_ws(1, (big + ",cgm").c_str(), GWS_META), 0);
+  std::vector<Gpt> many(10000);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = Gpt{float(i % 100) / 100.0f, 0.5f};
+  gpolyline(int(many.size()), many.data());
+  gclose_ws(1);
+  const std::string b = read_file(big);
+  ASSERT_EQ(b.size(), 46u + 10 + (4 + 8191 * 4) + (4 + 1810 * 4) + 2);
+  EXPECT_EQ(uint8_t(b[58]) << 8 | uint8_t(b[59]), 8191 * 4);
+  EXPECT_EQ(uint8_t(b[62 + 8191 * 4]) << 8 | uint8_t(b[63 + 8191 * 4]), 1810 * 4);
 }
 
 // The redraw list written on request has no header; an empty list is
