@@ -568,16 +568,28 @@ const Setter setters[] = {
      }},
 };
 
-bool read_file(const char* name, std::string* text) {
+// Metafiles are read whole; anything beyond this size is not a drawing.
+constexpr uint64_t max_metafile = uint64_t(1) << 30;
+
+// 1 read, 0 cannot be opened, -1 too large.
+int read_file(const char* name, std::string* text) {
   FILE* f = fopen(name, "rb");
-  if (!f) return false;
+  if (!f) return 0;
   std::string t;
   char buf[65536];
   size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) t.append(buf, n);
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
+    if (uint64_t(t.size()) + n > max_metafile) {
+      fclose(f);
+      return -1;
+    }
+    t.append(buf, n);
+  }
+  const bool failed = ferror(f) != 0;  // a directory, for one
   fclose(f);
+  if (failed) return 0;
   *text = std::move(t);
-  return true;
+  return 1;
 }
 
 }  // namespace
@@ -660,8 +672,14 @@ int gmeta_printf(const char* fmt, ...) {
 
 int gread_metafile(const char* name) {
   std::string text;
-  if (!name || !read_file(name, &text)) {
+  const int got = name ? read_file(name, &text) : 0;
+  if (got == 0) {
     MESS_print(MESS_WARN, "gread_metafile: Unable to open image file: %s\n", name ? name : "");
+    return 0;
+  }
+  if (got < 0) {
+    MESS_print(MESS_WARN, "gread_metafile: file larger than %llu bytes: %s\n",
+               static_cast<unsigned long long>(max_metafile), name);
     return 0;
   }
   Reader r(std::move(text));

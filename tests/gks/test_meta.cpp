@@ -191,6 +191,11 @@ TEST_F(Meta, BadFilesAreReported) {
   EXPECT_NE(err.find("gread_metafile: Unable to open image file: " + dir.file("missing.meta")),
             std::string::npos)
       << err;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gread_metafile(dir.path().c_str()), 0);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("gread_metafile: Unable to open image file: " + dir.path()), std::string::npos)
+      << err;
 
   struct Case {
     const char* text;
