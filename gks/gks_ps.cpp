@@ -1,6 +1,7 @@
 // PostScript driver. Coordinates are points (1/72 inch) from the print
 // conversions of the kernel, origin at the lower left of the plot area.
 #include "gks/gks_ps.h"
+#include "gks/gks_out.h"
 
 #include <sys/stat.h>
 
@@ -59,12 +60,10 @@ struct Box {
 struct PsState {
   // Output: a file or a pipe; Encapsulated output is kept in `body` until
   // the bounding box is known at close.
-  FILE* out_file = nullptr;
-  bool is_pipe = false;
+  FILE* out_file = nullptr;  // the stream's file while open
+  GksStream stream;
   bool append = false;       // "+" name given
   bool append_page = false;  // appending a page to a file that has one
-  bool old_sigpipe_saved = false;
-  struct sigaction old_sigpipe = {};
   std::string body;
 
   float gray_level = 0.0f;
@@ -205,14 +204,7 @@ std::string bounding_box() {
 }
 
 void close_stream() {
-  if (!ps.out_file) return;
-  if (ps.is_pipe) {
-    pclose(ps.out_file);
-    if (ps.old_sigpipe_saved) sigaction(SIGPIPE, &ps.old_sigpipe, nullptr);
-    ps.old_sigpipe_saved = false;
-  } else {
-    fclose(ps.out_file);
-  }
+  gks_stream_close(&ps.stream);
   ps.out_file = nullptr;
 }
 
@@ -527,37 +519,18 @@ FILE* gps_open_file(const char* name) {
   if (ps.out_file) close_stream();
   ps.append = ps.append_page = false;
   if (!name || !*name) return nullptr;
-  if (name[0] == '|') {
-    MESS_print(MESS_MESS, "Spooling to: %s\n", name + 1);
-    // A command that ends early must not kill the program with SIGPIPE.
-    struct sigaction ign = {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    ps.old_sigpipe_saved = sigaction(SIGPIPE, &ign, &ps.old_sigpipe) == 0;
-    ps.out_file = popen(name + 1, "w");
-    ps.is_pipe = ps.out_file != nullptr;
-    if (!ps.out_file && ps.old_sigpipe_saved) {
-      sigaction(SIGPIPE, &ps.old_sigpipe, nullptr);
-      ps.old_sigpipe_saved = false;
-    }
-  } else if (name[0] == '+') {
-    MESS_print(MESS_MESS, "Appending to: %s\n", name + 1);
-    ps.out_file = fopen(name + 1, "a");
-    ps.is_pipe = false;
-    ps.append = true;
-    if (ps.out_file) {
-      struct stat st;
-      ps.append_page = fstat(fileno(ps.out_file), &st) == 0 && st.st_size > 0;
-    }
-  } else {
-    MESS_print(MESS_MESS, "Creating: %s\n", name);
-    ps.out_file = fopen(name, "w");
-    ps.is_pipe = false;
-  }
+  if (name[0] == '|') MESS_print(MESS_MESS, "Spooling to: %s\n", name + 1);
+  else if (name[0] == '+') MESS_print(MESS_MESS, "Appending to: %s\n", name + 1);
+  else MESS_print(MESS_MESS, "Creating: %s\n", name);
+  ps.out_file = gks_stream_open(&ps.stream, name);
   if (!ps.out_file) {
-    const char* file = (name[0] == '|' || name[0] == '+') ? name + 1 : name;
-    gerr_printf("gps_open_file", "%s: %s\n", file, strerror(errno));
+    gerr_printf("gps_open_file", "%s: %s\n", gks_stream_target(name), strerror(errno));
     return nullptr;
+  }
+  ps.append = ps.stream.append;
+  if (ps.append) {
+    struct stat st;
+    ps.append_page = fstat(fileno(ps.out_file), &st) == 0 && st.st_size > 0;
   }
   if (getenv("PSCOLOR")) ps.pr_color = 1;
   return ps.out_file;
@@ -678,19 +651,13 @@ int gps_close_file() {
     ps.body.clear();
   }
   int status = 0;
-  bool failed = fflush(ps.out_file) != 0 || ferror(ps.out_file);
-  if (ps.is_pipe) {
-    int rc = pclose(ps.out_file);
-    if (ps.old_sigpipe_saved) sigaction(SIGPIPE, &ps.old_sigpipe, nullptr);
-    ps.old_sigpipe_saved = false;
-    if (rc != 0) {
-      gerr_printf("gps_close_file", "print command failed (status %d)\n", rc);
-      status = -1;
-    }
-  } else {
-    failed = fclose(ps.out_file) != 0 || failed;
-  }
+  int rc = 0;
+  bool failed = gks_stream_close(&ps.stream, &rc) != 0;
   ps.out_file = nullptr;
+  if (rc != 0) {
+    gerr_printf("gps_close_file", "print command failed (status %d)\n", rc);
+    status = -1;
+  }
   if (failed) {
     gerr_printf("gps_close_file", "error writing postscript file\n");
     return -1;

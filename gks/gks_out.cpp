@@ -1,0 +1,52 @@
+#include "gks/gks_out.h"
+
+namespace {
+
+void restore_sigpipe(GksStream* s) {
+  if (s->sigpipe_saved) sigaction(SIGPIPE, &s->old_sigpipe, nullptr);
+  s->sigpipe_saved = false;
+}
+
+}  // namespace
+
+const char* gks_stream_target(const char* name) {
+  return (name[0] == '|' || name[0] == '+') ? name + 1 : name;
+}
+
+FILE* gks_stream_open(GksStream* s, const char* name) {
+  if (s->file) gks_stream_close(s);
+  s->append = false;
+  s->is_pipe = false;
+  if (!name || !*name) return nullptr;
+  if (name[0] == '|') {
+    struct sigaction ign = {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    s->sigpipe_saved = sigaction(SIGPIPE, &ign, &s->old_sigpipe) == 0;
+    s->file = popen(name + 1, "w");
+    s->is_pipe = s->file != nullptr;
+    if (!s->file) restore_sigpipe(s);
+  } else if (name[0] == '+') {
+    s->file = fopen(name + 1, "a");
+    s->append = s->file != nullptr;
+  } else {
+    s->file = fopen(name, "w");
+  }
+  return s->file;
+}
+
+int gks_stream_close(GksStream* s, int* pipe_status) {
+  if (pipe_status) *pipe_status = 0;
+  if (!s->file) return 0;
+  bool ok = fflush(s->file) == 0 && !ferror(s->file);
+  if (s->is_pipe) {
+    int rc = pclose(s->file);
+    restore_sigpipe(s);
+    if (pipe_status) *pipe_status = rc;
+  } else {
+    ok = fclose(s->file) == 0 && ok;
+  }
+  s->file = nullptr;
+  s->is_pipe = false;
+  return ok ? 0 : -1;
+}
