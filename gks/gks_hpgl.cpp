@@ -17,6 +17,7 @@
 #include "base/resrc.h"
 #include "base/string.h"
 #include "gks/gks.h"
+#include "gks/gks_out.h"
 #include "gks/gks_ps.h"
 
 namespace {
@@ -24,11 +25,9 @@ namespace {
 constexpr float kUnitsPerInch = 1015.0f;
 
 struct HpglState {
-  FILE* out_file = nullptr;
-  bool is_pipe = false;
+  FILE* out_file = nullptr;  // the stream's file while open
+  GksStream stream;
   bool append = false;
-  bool old_sigpipe_saved = false;
-  struct sigaction old_sigpipe = {};
 
   int pcl = 1;
   float gray_level = 0.0f;
@@ -69,27 +68,16 @@ std::string format(const char* fmt, ...) {
   return s;
 }
 
-void restore_sigpipe() {
-  if (hp.old_sigpipe_saved) sigaction(SIGPIPE, &hp.old_sigpipe, nullptr);
-  hp.old_sigpipe_saved = false;
-}
-
 // Closes the stream; true when everything written reached its target.
 bool close_stream() {
   if (!hp.out_file) return true;
-  bool ok = fflush(hp.out_file) == 0 && !ferror(hp.out_file);
-  if (hp.is_pipe) {
-    int rc = pclose(hp.out_file);
-    restore_sigpipe();
-    if (rc != 0) {
-      gerr_printf("ghpgl_close_file", "print command failed (status %d)\n", rc);
-      ok = false;
-    }
-  } else {
-    ok = fclose(hp.out_file) == 0 && ok;
-  }
+  int rc = 0;
+  bool ok = gks_stream_close(&hp.stream, &rc) == 0;
   hp.out_file = nullptr;
-  hp.is_pipe = false;
+  if (rc != 0) {
+    gerr_printf("ghpgl_close_file", "print command failed (status %d)\n", rc);
+    ok = false;
+  }
   return ok;
 }
 
@@ -331,30 +319,15 @@ FILE* ghpgl_open_file(const char* name) {
   if (hp.out_file) close_stream();
   hp.append = false;
   if (!name || !*name) return nullptr;
-  if (name[0] == '|') {
-    MESS_print(MESS_MESS, "Spooling to: %s\n", name + 1);
-    // A command that ends early must not kill the program with SIGPIPE.
-    struct sigaction ign = {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    hp.old_sigpipe_saved = sigaction(SIGPIPE, &ign, &hp.old_sigpipe) == 0;
-    hp.out_file = popen(name + 1, "w");
-    hp.is_pipe = hp.out_file != nullptr;
-    if (!hp.out_file) restore_sigpipe();
-  } else if (name[0] == '+') {
-    MESS_print(MESS_MESS, "Appending to: %s\n", name + 1);
-    hp.out_file = fopen(name + 1, "a");
-    hp.append = true;
-  } else {
-    MESS_print(MESS_MESS, "Creating: %s\n", name);
-    hp.out_file = fopen(name, "w");
-  }
+  if (name[0] == '|') MESS_print(MESS_MESS, "Spooling to: %s\n", name + 1);
+  else if (name[0] == '+') MESS_print(MESS_MESS, "Appending to: %s\n", name + 1);
+  else MESS_print(MESS_MESS, "Creating: %s\n", name);
+  hp.out_file = gks_stream_open(&hp.stream, name);
   if (!hp.out_file) {
-    const char* file = (name[0] == '|' || name[0] == '+') ? name + 1 : name;
-    gerr_printf("ghpgl_open_file", "%s: %s\n", file, strerror(errno));
-    hp.append = false;
+    gerr_printf("ghpgl_open_file", "%s: %s\n", gks_stream_target(name), strerror(errno));
     return nullptr;
   }
+  hp.append = hp.stream.append;
   hp.pr_color = getenv("PSCOLOR") ? 1 : 0;
   return hp.out_file;
 }
@@ -416,7 +389,7 @@ int ghpgl_close_file() {
     out_str("SP;PG;\n");
     if (hp.pcl) out_str("\033%0A\033E");
   }
-  const bool was_pipe = hp.is_pipe;
+  const bool was_pipe = hp.stream.is_pipe;
   if (!close_stream()) {
     if (!was_pipe) gerr_printf("ghpgl_close_file", "error writing HPGL file\n");
     return -1;
