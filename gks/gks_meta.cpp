@@ -1,6 +1,7 @@
 // Text metafile driver, metafile replay and the redraw list written as a
 // metafile.
 #include "gks/gks_meta.h"
+#include "gks/gks_out.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,11 +26,9 @@
 namespace {
 
 struct MetaState {
-  FILE* out_file = nullptr;
-  bool is_pipe = false;
+  FILE* out_file = nullptr;  // the stream's file while open
+  GksStream stream;
   bool append = false;
-  bool old_sigpipe_saved = false;
-  struct sigaction old_sigpipe = {};
   int meta_type = 0;
 };
 
@@ -224,16 +223,8 @@ void rec_text_attr(int code, int value, const void* data) {
 }
 
 void close_stream() {
-  if (!mt.out_file) return;
-  if (mt.is_pipe) {
-    pclose(mt.out_file);
-    if (mt.old_sigpipe_saved) sigaction(SIGPIPE, &mt.old_sigpipe, nullptr);
-    mt.old_sigpipe_saved = false;
-  } else {
-    fclose(mt.out_file);
-  }
+  gks_stream_close(&mt.stream);
   mt.out_file = nullptr;
-  mt.is_pipe = false;
 }
 
 // The geometry setting: a panel as for PostScript, or sizes and offsets in
@@ -609,27 +600,10 @@ int gmeta_open_file(const char* name) {
   mt.append = false;
   if (!name || !*name) return -1;
   MESS_print(MESS_MESS, "Creating metafile: %s\n", name);
-  if (name[0] == '|') {
-    // A command that ends early must not kill the program with SIGPIPE.
-    struct sigaction ign = {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    mt.old_sigpipe_saved = sigaction(SIGPIPE, &ign, &mt.old_sigpipe) == 0;
-    mt.out_file = popen(name + 1, "w");
-    mt.is_pipe = mt.out_file != nullptr;
-    if (!mt.out_file && mt.old_sigpipe_saved) {
-      sigaction(SIGPIPE, &mt.old_sigpipe, nullptr);
-      mt.old_sigpipe_saved = false;
-    }
-  } else if (name[0] == '+') {
-    mt.out_file = fopen(name + 1, "a");
-    mt.append = true;
-  } else {
-    mt.out_file = fopen(name, "w");
-  }
+  mt.out_file = gks_stream_open(&mt.stream, name);
+  mt.append = mt.stream.append;
   if (!mt.out_file) {
-    const char* file = (name[0] == '|' || name[0] == '+') ? name + 1 : name;
-    MESS_print(MESS_WARN, "gmeta_open_file: %s: %s\n", file, strerror(errno));
+    MESS_print(MESS_WARN, "gmeta_open_file: %s: %s\n", gks_stream_target(name), strerror(errno));
     return -1;
   }
   return 0;
