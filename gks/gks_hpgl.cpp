@@ -48,26 +48,6 @@ void out_str(const std::string& s) {
   if (hp.out_file) fwrite(s.data(), 1, s.size(), hp.out_file);
 }
 
-std::string vformat(const char* fmt, va_list ap) {
-  va_list copy;
-  va_copy(copy, ap);
-  int n = vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (n <= 0) return std::string();
-  std::string s(size_t(n), '\0');
-  vsnprintf(s.data(), s.size() + 1, fmt, ap);
-  return s;
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = vformat(fmt, ap);
-  va_end(ap);
-  return s;
-}
-
 // Closes the stream; true when everything written reached its target.
 bool close_stream() {
   if (!hp.out_file) return true;
@@ -89,7 +69,7 @@ void set_screen(float level, const char* text) {
 
 void set_shade(float gray) {
   if (gray == hp.fill_level) return;
-  out_str(format("FT10,%.0f;\n", double(100.0f - 100.0f * gray)));
+  out_str(gks_format("FT10,%.0f;\n", double(100.0f - 100.0f * gray)));
   hp.fill_level = gray;
 }
 
@@ -234,7 +214,7 @@ class HpglDevice : public GksDevice {
 
   void clip() override {
     Glim c = gget_print_clip();
-    out_str(format("IW %.0f,%.0f,%.0f,%.0f;\n", c.x_min - 0.1, c.y_min - 0.1, c.x_max + 0.1,
+    out_str(gks_format("IW %.0f,%.0f,%.0f,%.0f;\n", c.x_min - 0.1, c.y_min - 0.1, c.x_max + 0.1,
                    c.y_max + 0.1));
   }
 
@@ -363,7 +343,7 @@ int ghpgl_printf(const char* fmt, ...) {
   if (!hp.out_file) return 0;
   va_list ap;
   va_start(ap, fmt);
-  std::string s = vformat(fmt, ap);
+  std::string s = gks_vformat(fmt, ap);
   va_end(ap);
   out_str(s);
   return 0;
@@ -377,9 +357,9 @@ int ghpgl_init_file() {
     out_str("IN;SP1;PA;\n");
     if (hp.pcl == 2) out_str("RO90;\n");
     if (hp.pr_rot == 90 || hp.pr_rot == 180 || hp.pr_rot == 270)
-      out_str(format("RO%d;\n", hp.pr_rot));
+      out_str(gks_format("RO%d;\n", hp.pr_rot));
   }
-  out_str(format("PW%.1f;SV;LT;\n", double(hp.base_width)));
+  out_str(gks_format("PW%.1f;SV;LT;\n", double(hp.base_width)));
   return 0;
 }
 
@@ -399,12 +379,12 @@ int ghpgl_close_file() {
 }
 
 int ghpgl_move_abs(float x, float y) {
-  out_str(format("PU%.0f,%.0f;", double(x), double(y)));
+  out_str(gks_format("PU%.0f,%.0f;", double(x), double(y)));
   return 0;
 }
 
 int ghpgl_line_abs(float x, float y) {
-  out_str(format("PD%.0f,%.0f;", double(x), double(y)));
+  out_str(gks_format("PD%.0f,%.0f;", double(x), double(y)));
   return 0;
 }
 
@@ -454,7 +434,7 @@ int ghpgl_set_width(int i, float w) {
   }
   if (factor == hp.line_width) return 0;
   hp.line_width = factor;
-  out_str(format("PW%.1f;\n", double(width)));
+  out_str(gks_format("PW%.1f;\n", double(width)));
   return 0;
 }
 

@@ -34,26 +34,6 @@ struct MetaState {
 
 MetaState mt;
 
-std::string vformat(const char* fmt, va_list ap) {
-  va_list copy;
-  va_copy(copy, ap);
-  int n = vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (n <= 0) return std::string();
-  std::string s(size_t(n), '\0');
-  vsnprintf(s.data(), s.size() + 1, fmt, ap);
-  return s;
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = vformat(fmt, ap);
-  va_end(ap);
-  return s;
-}
-
 void out_str(const std::string& s) {
   if (mt.out_file && mt.meta_type == 0) fwrite(s.data(), 1, s.size(), mt.out_file);
 }
@@ -148,7 +128,7 @@ std::string one_line(const char* s) {
 // ---- Records, shared by the workstation and the redraw list writer ----
 
 void rec_lim(const char* key, int n, const Glim& l) {
-  out_str(format("%s %d %f %f %f %f\n", key, n, double(l.x_min), double(l.y_min), double(l.x_max),
+  out_str(gks_format("%s %d %f %f %f %f\n", key, n, double(l.x_min), double(l.y_min), double(l.x_max),
                  double(l.y_max)));
 }
 
@@ -156,9 +136,9 @@ void rec_lim(const char* key, int n, const Glim& l) {
 // with a newline; markers and fill areas break after every fourth point and
 // add a newline only after a short last line.
 void rec_points(const char* key, int n, const Gpt* pts, bool polyline) {
-  std::string s = format("%s %d ", key, n);
+  std::string s = gks_format("%s %d ", key, n);
   for (int i = 0; i < n; ++i) {
-    s += format("%f,%f ", double(pts[i].x), double(pts[i].y));
+    s += gks_format("%f,%f ", double(pts[i].x), double(pts[i].y));
     if ((i + 1) % 4 == 0 && (!polyline || i + 1 < n)) s += "\n   ";
   }
   if (polyline || n % 4 != 0) s += "\n";
@@ -166,11 +146,11 @@ void rec_points(const char* key, int n, const Gpt* pts, bool polyline) {
 }
 
 void rec_text(const Gpt& pos, const char* str) {
-  out_str(format("TE %f,%f %s\n", double(pos.x), double(pos.y), one_line(str).c_str()));
+  out_str(gks_format("TE %f,%f %s\n", double(pos.x), double(pos.y), one_line(str).c_str()));
 }
 
-void rec_int(const char* key, int v) { out_str(format("%s %d\n", key, v)); }
-void rec_float(const char* key, float v) { out_str(format("%s %f\n", key, double(v))); }
+void rec_int(const char* key, int v) { out_str(gks_format("%s %d\n", key, v)); }
+void rec_float(const char* key, float v) { out_str(gks_format("%s %f\n", key, double(v))); }
 
 float data_float(const void* data) {
   float v = 0;
@@ -202,19 +182,19 @@ void rec_text_attr(int code, int value, const void* data) {
     case GOBJ_TE_UP: {
       Gpt up;
       if (data) memcpy(&up, data, sizeof up);
-      out_str(format("TE_UP %f,%f\n", double(up.x), double(up.y)));
+      out_str(gks_format("TE_UP %f,%f\n", double(up.x), double(up.y)));
       break;
     }
     case GOBJ_TE_ALIGN: {
       Gtext_align a;
       if (data) memcpy(&a, data, sizeof a);
-      out_str(format("TE_ALGN %d %d\n", a.hor, a.vert));
+      out_str(gks_format("TE_ALGN %d %d\n", a.hor, a.vert));
       break;
     }
     case GOBJ_TE_FONT: {
       Gfontprec f;
       if (data) memcpy(&f, data, sizeof f);
-      out_str(format("TE_FNT %d %d\n", f.font, f.prec));
+      out_str(gks_format("TE_FNT %d %d\n", f.font, f.prec));
       break;
     }
     default:
@@ -316,7 +296,7 @@ class MetaDevice : public GksDevice {
   // The colour is also entered in the kernel's table, so that the setters
   // accept its index afterwards.
   void color_rep(int ws, int i, float r, float g, float b) override {
-    out_str(format("CLR %d %d %f %f %f\n", ws, i, double(r), double(g), double(b)));
+    out_str(gks_format("CLR %d %d %f %f %f\n", ws, i, double(r), double(g), double(b)));
     if (i == -1) {
       gset_back_rgb(r, g, b);
     } else {
@@ -324,7 +304,7 @@ class MetaDevice : public GksDevice {
     }
   }
   void clear_region(const Glim& l) override {
-    out_str(format("CLR_REG %f %f %f %f\n", double(l.x_min), double(l.y_min), double(l.x_max),
+    out_str(gks_format("CLR_REG %f %f %f %f\n", double(l.x_min), double(l.y_min), double(l.x_max),
                    double(l.y_max)));
   }
   void message(const char* text) override { out_str("ME " + one_line(text) + "\n"); }
@@ -367,14 +347,14 @@ void write_obj(const drawable& d) {
     case GOBJ_COLR_REP: {
       Gcolr_rep c;
       if (d.data.size() >= sizeof c) memcpy(&c, data, sizeof c);
-      out_str(format("CLR %d %d %f %f %f\n", 1, d.values, double(c.red), double(c.green),
+      out_str(gks_format("CLR %d %d %f %f %f\n", 1, d.values, double(c.red), double(c.green),
                      double(c.blue)));
       break;
     }
     case GOBJ_CLEAR_REGION: {
       Glim l;
       if (d.data.size() >= sizeof l) memcpy(&l, data, sizeof l);
-      out_str(format("CLR_REG %f %f %f %f\n", double(l.x_min), double(l.y_min), double(l.x_max),
+      out_str(gks_format("CLR_REG %f %f %f %f\n", double(l.x_min), double(l.y_min), double(l.x_max),
                      double(l.y_max)));
       break;
     }
@@ -620,9 +600,9 @@ int gmeta_init_file() {
   struct tm tm;
   if (localtime_r(&now, &tm)) strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y\n", &tm);
   out_str("ZORMETA\n");
-  out_str(format("#Title: ZOR Graphics Display: %s\n", one_line(gget_win_title()).c_str()));
+  out_str(gks_format("#Title: ZOR Graphics Display: %s\n", one_line(gget_win_title()).c_str()));
   out_str("#Creator: ZOR Metafile Processor-1.0\n");
-  out_str(format("#CreationDate: %s", stamp));
+  out_str(gks_format("#CreationDate: %s", stamp));
   return 0;
 }
 
@@ -638,7 +618,7 @@ int gmeta_printf(const char* fmt, ...) {
   if (!mt.out_file || mt.meta_type != 0) return 0;
   va_list ap;
   va_start(ap, fmt);
-  std::string s = vformat(fmt, ap);
+  std::string s = gks_vformat(fmt, ap);
   va_end(ap);
   out_str(s);
   return 0;

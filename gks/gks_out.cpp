@@ -50,3 +50,22 @@ int gks_stream_close(GksStream* s, int* pipe_status) {
   s->is_pipe = false;
   return ok ? 0 : -1;
 }
+
+std::string gks_vformat(const char* fmt, va_list ap) {
+  va_list copy;
+  va_copy(copy, ap);
+  int n = vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (n <= 0) return std::string();
+  std::string s(size_t(n), '\0');
+  vsnprintf(s.data(), s.size() + 1, fmt, ap);
+  return s;
+}
+
+std::string gks_format(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = gks_vformat(fmt, ap);
+  va_end(ap);
+  return s;
+}

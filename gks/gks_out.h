@@ -5,7 +5,9 @@
 
 #include <signal.h>
 
+#include <cstdarg>
 #include <cstdio>
+#include <string>
 
 struct GksStream {
   FILE* file = nullptr;
@@ -25,3 +27,7 @@ const char* gks_stream_target(const char* name);
 // its target, -1 otherwise; *pipe_status receives the command's status (0
 // for files).
 int gks_stream_close(GksStream* s, int* pipe_status = nullptr);
+
+// printf-style text of any length for the drivers' output records.
+std::string gks_vformat(const char* fmt, va_list ap);
+std::string gks_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

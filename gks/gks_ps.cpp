@@ -100,26 +100,6 @@ void out_text(const char* text, size_t len) {
 
 void out_str(const std::string& s) { out_text(s.data(), s.size()); }
 
-std::string vformat(const char* fmt, va_list ap) {
-  va_list copy;
-  va_copy(copy, ap);
-  int n = vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (n <= 0) return std::string();
-  std::string s(size_t(n), '\0');
-  vsnprintf(s.data(), s.size() + 1, fmt, ap);
-  return s;
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = vformat(fmt, ap);
-  va_end(ap);
-  return s;
-}
-
 // Adds a finished path to the drawn box: widened by half the line width
 // when stroked, cut to the clip of the viewport.
 void flush_path(bool stroked) {
@@ -166,7 +146,7 @@ void set_rgb(int i) {
   if (i == ps.ps_col_ind && ps.gray_level == -1.0f) return;
   float r = 0, g = 0, b = 0;
   gget_color_rgb(i, &r, &g, &b);
-  out_str(format("%4.2f %4.2f %4.2f setrgbcolor\n", double(r), double(g), double(b)));
+  out_str(gks_format("%4.2f %4.2f %4.2f setrgbcolor\n", double(r), double(g), double(b)));
   ps.ps_col_ind = i;
   ps.gray_level = -1.0f;
 }
@@ -199,7 +179,7 @@ std::string bounding_box() {
       x1 = std::fmax(x1, px);
       y1 = std::fmax(y1, py);
     }
-  return format("%%%%BoundingBox: %d %d %d %d\n", int(std::floor(x0)), int(std::floor(y0)),
+  return gks_format("%%%%BoundingBox: %d %d %d %d\n", int(std::floor(x0)), int(std::floor(y0)),
                 int(std::ceil(x1)), int(std::ceil(y1)));
 }
 
@@ -359,10 +339,10 @@ class PsDevice : public GksDevice {
     const double x0 = c.x_min - 0.1, x1 = c.x_max + 0.1, y0 = c.y_min - 0.1, y1 = c.y_max + 0.1;
     out_str("initclip\n");
     out_str("np\n");
-    out_str(format("%3.2f %3.2f mv\n", x0, y0));
-    out_str(format("%3.2f %3.2f ln\n", x0, y1));
-    out_str(format("%3.2f %3.2f ln\n", x1, y1));
-    out_str(format("%3.2f %3.2f ln\n", x1, y0));
+    out_str(gks_format("%3.2f %3.2f mv\n", x0, y0));
+    out_str(gks_format("%3.2f %3.2f ln\n", x0, y1));
+    out_str(gks_format("%3.2f %3.2f ln\n", x1, y1));
+    out_str(gks_format("%3.2f %3.2f ln\n", x1, y0));
     out_str("cp\n");
     out_str("clip\n");
     ps.clip = Box{};
@@ -372,7 +352,7 @@ class PsDevice : public GksDevice {
   }
 
   void polyline(int n, const Gpt* pts) override {
-    out_str(format("%%%%PL:%d\n", n));
+    out_str(gks_format("%%%%PL:%d\n", n));
     gps_set_width(gget_line_colr(), gget_linewidth());
     gps_set_color(gget_line_colr());
     gps_set_type(gget_linetype());
@@ -384,7 +364,7 @@ class PsDevice : public GksDevice {
 
   void fill_area(int n, const Gpt* pts) override {
     if (gget_fill_int_style() != GSOLID) return;
-    out_str(format("%%%%FA:%d\n", n));
+    out_str(gks_format("%%%%FA:%d\n", n));
     out_str("np\n");
     gps_move(pts[0].x, pts[0].y);
     for (int i = 1; i < n; ++i) gps_line(pts[i].x, pts[i].y);
@@ -394,7 +374,7 @@ class PsDevice : public GksDevice {
   }
 
   void marker_begin(int n, const Gpt* pts) override {
-    out_str(format("%%%%PM:%d\n", n));
+    out_str(gks_format("%%%%PM:%d\n", n));
     gps_set_width(gget_marker_colr(), gget_marker_width());
     gps_set_color(gget_marker_colr());
     gps_set_type(1);
@@ -432,7 +412,7 @@ class PsDevice : public GksDevice {
     std::string t = text;
     for (char& c : t)
       if (c == '\n' || c == '\r') c = ' ';
-    out_str(format("%%%%Message: %s\n", t.c_str()));
+    out_str(gks_format("%%%%Message: %s\n", t.c_str()));
   }
 
   void image(const GksImage& img, int x, int y) override { gps_image(img, x, y); }
@@ -441,7 +421,7 @@ class PsDevice : public GksDevice {
     std::string t = str;
     for (char& c : t)
       if (c == '\n' || c == '\r') c = ' ';
-    out_str(format("%%%%TE:%f %f %s\n", double(pos.x), double(pos.y), t.c_str()));
+    out_str(gks_format("%%%%TE:%f %f %s\n", double(pos.x), double(pos.y), t.c_str()));
     gps_set_width(gget_text_colr(), gget_text_width());
     gps_set_color(gget_text_colr());
     gps_set_type(1);
@@ -580,7 +560,7 @@ int gps_printf(const char* fmt, ...) {
   if (!ps.out_file) return 0;
   va_list ap;
   va_start(ap, fmt);
-  std::string s = vformat(fmt, ap);
+  std::string s = gks_vformat(fmt, ap);
   va_end(ap);
   out_str(s);
   return 0;
@@ -601,9 +581,9 @@ int gps_init_file() {
     char stamp[64] = "";
     struct tm tm;
     if (localtime_r(&now, &tm)) strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y\n", &tm);
-    out_str(format("%%%%Title: ZOR Graphics Display: %s\n", title));
+    out_str(gks_format("%%%%Title: ZOR Graphics Display: %s\n", title));
     out_str("%%Creator: ZOR Postscript Processor-2.0\n");
-    out_str(format("%%%%CreationDate: %s", stamp));
+    out_str(gks_format("%%%%CreationDate: %s", stamp));
     out_str("%%EndComments\n");
     out_str("%%Postscript initialization\n");
   } else {
@@ -619,9 +599,9 @@ int gps_init_file() {
   if (!ps.pr_port) {
     out_str("90 rotate\n");
     if (!ps.pr_eps) {
-      out_str(format(".25 inch -%.2f inch translate\n", double(ps.sy - 0.25f)));
+      out_str(gks_format(".25 inch -%.2f inch translate\n", double(ps.sy - 0.25f)));
     } else {
-      out_str(format("0. inch -%.2f inch translate\n", double(ps.sy)));
+      out_str(gks_format("0. inch -%.2f inch translate\n", double(ps.sy)));
     }
   } else if (!ps.pr_eps) {
     out_str(".25 inch .25 inch translate\n");
@@ -631,9 +611,9 @@ int gps_init_file() {
   out_str("1 dot lw\n");
   out_str("[] 0 setdash\n");
   if (ps.pr_scale != 1.0f)
-    out_str(format("%.2f %.2f scale\n", double(ps.pr_scale), double(ps.pr_scale)));
+    out_str(gks_format("%.2f %.2f scale\n", double(ps.pr_scale), double(ps.pr_scale)));
   out_str("%%Begin plot\n");
-  out_str(format("%%%%ZOR Plot: %s\n", title));
+  out_str(gks_format("%%%%ZOR Plot: %s\n", title));
   ps.cur_lw = 0.33f;
   return 0;
 }
@@ -667,13 +647,13 @@ int gps_close_file() {
 }
 
 int gps_move_abs(float x, float y) {
-  out_str(format("%3.2f %3.2f mv\n", double(x), double(y)));
+  out_str(gks_format("%3.2f %3.2f mv\n", double(x), double(y)));
   ps.path.add(x, y);
   return 0;
 }
 
 int gps_line_abs(float x, float y) {
-  out_str(format("%3.2f %3.2f ln\n", double(x), double(y)));
+  out_str(gks_format("%3.2f %3.2f ln\n", double(x), double(y)));
   ps.path.add(x, y);
   return 0;
 }
@@ -714,7 +694,7 @@ int gps_set_fill_color(int i) {
   } else if (i >= 0 && i <= 256) {
     float g = ps.gray[i];
     if (g != ps.gray_level) {
-      out_str(format("%3.3f setgray\n", double(g)));
+      out_str(gks_format("%3.3f setgray\n", double(g)));
       ps.gray_level = g;
     }
   }
@@ -726,13 +706,13 @@ int gps_set_width(int i, float w) {
   std::string text;
   if (i == 501 || i == 504 || i == 507) {
     factor = 2 * w;
-    text = format("%d dot lw\n", int(2 * ps.base_width * w));
+    text = gks_format("%d dot lw\n", int(2 * ps.base_width * w));
   } else if (i == 502 || i == 505 || i == 508) {
     factor = 4 * w;
-    text = format("%d dot lw\n", int(4 * ps.base_width * w));
+    text = gks_format("%d dot lw\n", int(4 * ps.base_width * w));
   } else {
     factor = float(gget_line_print_bold()) * w;
-    text = format("%2.1f dot lw\n", double(ps.base_width * w * float(gget_line_print_bold())));
+    text = gks_format("%2.1f dot lw\n", double(ps.base_width * w * float(gget_line_print_bold())));
   }
   if (factor == ps.line_width) return 0;
   ps.line_width = factor;
@@ -780,10 +760,10 @@ int gps_image(const GksImage& img, int x0, int y0) {
   const int bpl = img.bytes_line > 0 ? img.bytes_line : img.width;
   const bool color = ps.pr_color != 0;
   out_str("gsave\n");
-  out_str(format("%d %d translate\n", x, y));
-  out_str(format("%d %d scale\n", w, h));
-  out_str(format("/picstr %d string def\n", color ? 3 * w : w));
-  out_str(format("%d %d 8 [ %d 0 0 %d 0 %d ]\n", w, h, w, -h, h));
+  out_str(gks_format("%d %d translate\n", x, y));
+  out_str(gks_format("%d %d scale\n", w, h));
+  out_str(gks_format("/picstr %d string def\n", color ? 3 * w : w));
+  out_str(gks_format("%d %d 8 [ %d 0 0 %d 0 %d ]\n", w, h, w, -h, h));
   out_str("{ currentfile picstr readhexstring pop }\n");
   out_str(color ? "false 3 colorimage\n" : "image\n");
 
