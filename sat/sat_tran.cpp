@@ -1104,6 +1104,22 @@ int SAT_set_tran_zor_requested(int on) {
 
 int SAT_get_tran_zor_requested() { return tran_zor_requested; }
 
+// The "grid_domain" resource, when set and valid, replaces the derived
+// domain (and the image is then located through it). False when it is not
+// set or cannot be decoded (the latter with a warning).
+static bool take_grid_domain(const char* fn, Domain* dom) {
+  const char* grid = RES_get("grid_domain");
+  if (!grid || !*grid) return false;
+  Domain given;
+  if (DOM_decode(grid, &given) == 1) {
+    *dom = given;
+    SAT_set_tran_sat(0);
+    return true;
+  }
+  MESS_print(MESS_WARN, "%s: Invalid grid_domain \"%s\" ignored\n", fn, grid);
+  return false;
+}
+
 int AREA_calc_domain(IMG_report* image, const MC_area* area) {
   if (!image || !area || !area->dir) return 0;
   const MC_area_dir& d = *area->dir;
@@ -1112,16 +1128,7 @@ int AREA_calc_domain(IMG_report* image, const MC_area* area) {
   Domain& dom = image->domain;
   DOM_init(&dom);
 
-  const char* grid = RES_get("grid_domain");
-  if (grid && *grid) {
-    Domain given;
-    if (DOM_decode(grid, &given) == 1) {
-      dom = given;
-      SAT_set_tran_sat(0);
-      return 0;
-    }
-    MESS_print(MESS_WARN, "AREA_calc_domain: Invalid grid_domain \"%s\" ignored\n", grid);
-  }
+  if (take_grid_domain("AREA_calc_domain", &dom)) return 0;
 
   const char* type = area->type;
   const bool satellite = nav_is(type, "GOES") || nav_is(type, "GVAR");
@@ -1295,16 +1302,7 @@ int GVAR_calc_domain(IMG_report* image) {
   if (!image) return 0;
   Domain& dom = image->domain;
   DOM_init(&dom);
-  const char* grid = RES_get("grid_domain");
-  if (grid && *grid) {
-    Domain given;
-    if (DOM_decode(grid, &given) == 1) {
-      dom = given;
-      SAT_set_tran_sat(0);
-      return 0;
-    }
-    MESS_print(MESS_WARN, "GVAR_calc_domain: Invalid grid_domain \"%s\" ignored\n", grid);
-  }
+  if (take_grid_domain("GVAR_calc_domain", &dom)) return 0;
   SavedProjection keep;
   dom.proj = DOM_SAT;
   float l = 0, e = 0;
