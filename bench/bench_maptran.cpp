@@ -1,6 +1,7 @@
 // Times one million forward and one million inverse transforms per map
-// projection and the same points through libproj in the same run, and
-// reports the ratio (libproj time / our time: above 1 means faster).
+// projection and the same points through libproj in the same run. The table
+// gets one row per projection (forward plus inverse, ns per point); the
+// forward and inverse figures apart go to the detail log.
 #include <proj.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/mess.h"
+#include "bench/bench_row.h"
 #include "map/maptran.h"
 #include "map/region.h"
 
@@ -105,6 +107,9 @@ int main() {
     proj_destroy(P);
 
     for (int i = 0; i < kPoints; i += 997) checksum += la[i] + lo[i] + pc[i].xy.x;
+    bench::row((std::string("projection ") + c.name + " fwd+inv").c_str(),
+               (ours_f + ours_i) * 1e9 / kPoints, "libproj", (proj_f + proj_i) * 1e9 / kPoints,
+               "ns/point");
     const double rf = proj_f / ours_f, ri = proj_i / ours_i;
     if (rf < 1.0 || ri < 1.0) ++slower;
     MESS_print(MESS_PRINT, "%-14s %9.1f %9.1f %7.2f   %9.1f %9.1f %7.2f\n", c.name,
