@@ -1,6 +1,9 @@
 #include "base/resrc.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include "base/files.h"
 #include "base/flag.h"
 #include "base/mess.h"
+#include "base/mqueue.h"
 #include "base/string.h"
 #include "base/system.h"
 #include "map/region.h"
@@ -329,10 +333,67 @@ void convert_plot_type(const char* v) {
   }
 }
 
-// Sends every definition to a loop window and takes its answers. The link to
-// a running loop window is not available in this build: report it.
-void connect_window(const std::string& number) {
-  MESS_print(MESS_WARN, "RUVizoz window: %s not running or no message queue exists\n", number.c_str());
+// A loop window connected during start-up: its queue and our channel.
+struct Window {
+  int qid;
+  int channel;
+};
+
+// Reads the window's messages on our channel until one with a non-zero code
+// closes the answer, and returns that code. Value lines (code 0, not empty,
+// not starting with "!" or a newline) go to `value` less their last
+// character.
+int read_answer(const Window& w, std::optional<std::string>* value) {
+  for (;;) {
+    std::string text;
+    int code = MQ_get(w.qid, w.channel, text);
+    if (code != 0) return code;
+    if (value && !text.empty() && text[0] != '!' && text[0] != '\n')
+      *value = text.substr(0, text.size() - 1);
+  }
+}
+
+// Connects to loop window `number`, takes its value of every defined
+// resource and sends it the local values it lacks. A window that stays
+// connected is added to `windows` for the command-line options and "quit".
+void connect_window(const std::string& number, const std::vector<RES_defobj>& table,
+                    std::vector<Window>& windows) {
+  char* end = nullptr;
+  errno = 0;
+  long n = strtol(number.c_str(), &end, 10);
+  bool valid = !number.empty() && *end == '\0' && errno == 0 && n >= INT_MIN && n <= INT_MAX;
+  int qid = valid ? MQ_open(int(n)) : -1;
+  if (qid == -1) {
+    MESS_print(MESS_WARN, "RUVizoz window: %s not running or no message queue exists\n", number.c_str());
+    return;
+  }
+  int channel = qid < 0 ? -1 : MQ_connect(qid);
+  if (channel < 0) {
+    MESS_print(MESS_WARN, "RUVizoz window: %s unable to connect\n", number.c_str());
+    return;
+  }
+  Window w{qid, channel};
+  for (const RES_defobj& e : table)
+    if (!e.def.empty()) MQ_put(qid, channel, "query res %s", e.def.c_str());
+  int sets = 0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const RES_defobj& e = table[i];
+    if (e.def.empty()) continue;
+    std::optional<std::string> value;
+    if (read_answer(w, &value) == -3) {
+      MESS_print(MESS_WARN, "RUVizoz not running!\n");
+      return;
+    }
+    if (value) {
+      RES_new(int(i), e.def.c_str(), value->c_str(), e.cvt);
+    } else if (const char* local = RES_get(e.def.c_str()); local && *local) {
+      MQ_put(qid, channel, "set res %s %s", e.def.c_str(), local);
+      ++sets;
+    }
+  }
+  signal(SIGALRM, SIG_IGN);
+  for (int k = 0; k < sets; ++k) read_answer(w, nullptr);
+  windows.push_back(w);
 }
 
 }  // namespace
@@ -425,13 +486,14 @@ int RES_decode(const char* prog, const char* cls, int argc, char** argv,
   std::vector<std::string> entries = parse_string(std::string_view(path ? path : kDefaultPath), ':');
   if (entries.empty()) entries.emplace_back();
   DEF_clr_tag();
+  std::vector<Window> windows;
   for (const std::string& entry : entries) {
     if (!entry.empty() && entry[0] == '+') {
       DEF_tag(entry.c_str() + 1);
       continue;
     }
     if (!entry.empty() && entry[0] == '#') {
-      connect_window(entry.substr(1));
+      connect_window(entry.substr(1), table, windows);
       continue;
     }
     if (DEF_open(entry.c_str()) != 0) continue;
@@ -490,16 +552,26 @@ int RES_decode(const char* prog, const char* cls, int argc, char** argv,
     Option o = parse_option(argc, argv, i);
     if (o.value && (is_name_key(o.key) || is_default_key(o.key))) continue;
     int idx = find_entry_for_option(table, o.key);
+    std::string name = o.key;
     if (idx < 0) {
       RES_new(kFreeIndex, o.key.c_str(), o.value ? o.value->c_str() : nullptr, CV_string);
-      continue;
+    } else {
+      const RES_defobj& e = table[size_t(idx)];
+      if (o.value_from_next && (e.cvt == CV_bool || e.cvt == CV_batch || e.cvt == CV_help)) {
+        o.value.reset();
+        i = start;  // the following argument is read again on its own
+      }
+      RES_new(idx, e.def.c_str(), o.value ? o.value->c_str() : nullptr, e.cvt);
+      name = e.def;
     }
-    const RES_defobj& e = table[size_t(idx)];
-    if (o.value_from_next && (e.cvt == CV_bool || e.cvt == CV_batch || e.cvt == CV_help)) {
-      o.value.reset();
-      i = start;  // the following argument is read again on its own
+    for (const Window& w : windows) {
+      MQ_put(w.qid, w.channel, "set res %s %s", name.c_str(), o.value ? o.value->c_str() : "");
+      read_answer(w, nullptr);
     }
-    RES_new(idx, e.def.c_str(), o.value ? o.value->c_str() : nullptr, e.cvt);
+  }
+  for (const Window& w : windows) {
+    MQ_put(w.qid, w.channel, "quit");
+    read_answer(w, nullptr);
   }
 
   // Final conversion of every defined resource.

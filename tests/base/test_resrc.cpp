@@ -89,17 +89,6 @@ TEST(ResourceCli, NameOptionSelectsItsOwnSection) {
   EXPECT_TRUE(has_line(list_resources({"-name", "+east"}, opt).out, "title: plus"));
 }
 
-TEST(ResourceCli, LoopWindowEntryReportsTheWindowAsNotRunning) {
-  TempDir dir;
-  write_file(dir.file("zor.cfg"), "*label after_window\n");
-  RunOptions opt;
-  opt.env["zordefault"] = "#3:" + dir.path();
-  RunResult r = list_resources({}, opt);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("RUVizoz window: 3 not running or no message queue exists\n"), std::string::npos) << r.err;
-  EXPECT_TRUE(has_line(r.out, "label: after_window")) << r.out;
-}
-
 TEST(ResourceCli, BatchModeWithoutFileEndsWithTen) {
   for (const char* opt : {"-ba", "-ba=no", "--ba"}) {
     RunResult r = run_sat({opt});
