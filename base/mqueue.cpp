@@ -54,8 +54,10 @@ void install_alarm_handler() {
 void timed_out() {
   MQ_disable_alarm();
   g_alarm_fired = 0;
-  if (qs().to_func) qs().to_func();
-  else MQ_intrp();
+  if (qs().to_func)
+    qs().to_func();
+  else
+    MQ_intrp();
 }
 
 }  // namespace
@@ -148,8 +150,10 @@ int MQ_get(int qid, int channel, std::string& buffer) {
   buffer.clear();
   MQ_enable_alarm();
   for (int retry = 0;; ++retry) {
-    if (retry > 200) sleep(1);
-    else if (retry > 2) usleep(100000);
+    if (retry > 200)
+      sleep(1);
+    else if (retry > 2)
+      usleep(100000);
     int code = 0;
     std::string text;
     int r = MQ_receive(qid, channel, code, text);

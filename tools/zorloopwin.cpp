@@ -15,6 +15,7 @@
 // ends the program.
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -24,7 +25,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "base/mess.h"
 #include "base/mqueue.h"
@@ -33,8 +33,8 @@ namespace {
 
 enum class Mode { answer, close, silent, refuse, gone };
 
-constexpr int kClose = 1;       // code of a closing message
-constexpr int kGone = -3;       // closing code: the window program went away
+constexpr int kClose = 1;  // code of a closing message
+constexpr int kGone = -3;  // closing code: the window program went away
 constexpr int kFirstChannel = 3;
 
 volatile sig_atomic_t g_stop = 0;

@@ -110,11 +110,11 @@ TEST(LoopWindow, WindowValuesRankAboveFilesBelowEnvironmentAndCommandLine) {
   RunResult r = list_resources(dir, ".:#" + w, {"-com", "cmd_map", "-ic"}, opt);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("RUVizoz"), std::string::npos) << r.err;
-  EXPECT_TRUE(has_line(r.out, "label: win_label")) << r.out;     // window beats the file
-  EXPECT_TRUE(has_line(r.out, "title: file_title")) << r.out;    // window lacks it
-  EXPECT_TRUE(has_line(r.out, "geometry: win_geo")) << r.out;    // only the window has it
-  EXPECT_TRUE(has_line(r.out, "color_grid: env_grid")) << r.out; // environment beats window
-  EXPECT_TRUE(has_line(r.out, "color_map: cmd_map")) << r.out;   // command line beats all
+  EXPECT_TRUE(has_line(r.out, "label: win_label")) << r.out;      // window beats the file
+  EXPECT_TRUE(has_line(r.out, "title: file_title")) << r.out;     // window lacks it
+  EXPECT_TRUE(has_line(r.out, "geometry: win_geo")) << r.out;     // only the window has it
+  EXPECT_TRUE(has_line(r.out, "color_grid: env_grid")) << r.out;  // environment beats window
+  EXPECT_TRUE(has_line(r.out, "color_map: cmd_map")) << r.out;    // command line beats all
 
   // The window got the local value it lacked and the command-line options,
   // then "quit" last.
