@@ -105,7 +105,17 @@ class GksDevice {
   virtual void color_rep(int ws, int i, float r, float g, float b) {}
   virtual void clear_region(const Glim& lim) {}
   virtual void message(const char* text) {}
-  virtual void image(const GksImage& img, int x, int y) {}
+  // Puts an image record into the current viewport, offset by (x, y)
+  // pixels (negative offsets align it to the right or bottom edge). With
+  // `overlay` the pixels of the colour `background` (a colour name; empty
+  // or null for the kernel background) stay transparent where the device
+  // can keep them so. The device may map the record's colours in place.
+  // Returns 0, or -1 when the image cannot be drawn.
+  virtual int image(IMG_report* img, int x, int y, bool overlay, const char* background) { return 0; }
+  // Reads the picture of the drawable in use back into `img` (already
+  // reset) for the image file writers: 1, or 0 when the device has no
+  // picture or it cannot be read.
+  virtual int capture(IMG_report* img) { return 0; }
   // Clears the whole picture (own window only).
   virtual void clear() {}
   // Brings the visible window up to date; -1 when the device has no window.

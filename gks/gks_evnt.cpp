@@ -23,10 +23,10 @@
 #include "gks/gks_obj.h"
 #include "gks/gks_x11.h"
 #include "gks/gks_zoom.h"
-#include "imgfile/gif.h"
-#include "imgfile/xdump.h"
 
 namespace {
+
+Gdump_func dump_func = nullptr;
 
 constexpr int UNSET = -10000;
 constexpr Atom FRAME_MESSAGE_ATOM = 62;
@@ -157,7 +157,9 @@ void erase_figure() {
 void dump_frames(bool gif) {
   const char* kind = gif ? "GIF" : "XWD";
   const char* ext = gif ? "gif" : "xwd";
-  auto write = [&](const std::string& name) { return gif ? GIF_dump(name.c_str()) : XWD_dump(name.c_str()); };
+  auto write = [&](const std::string& name) {
+    return dump_func ? dump_func(gif ? GDUMP_GIF : GDUMP_XWD, name.c_str()) : 0;
+  };
   std::string base = std::string(gget_win_title()).substr(0, 5);
   std::replace(base.begin(), base.end(), ' ', '_');
   const char* dir = RES_get("image_path");
@@ -525,6 +527,12 @@ int gset_rubber_band_pts(int n, const int* xy) {
 int gset_mouse_callback(Gmouse_CB fn) {
   es.mouse_CB = fn;
   return 0;
+}
+
+Gdump_func gset_dump_func(Gdump_func fn) {
+  const Gdump_func old = dump_func;
+  dump_func = fn;
+  return old;
 }
 
 int gget_expose_copies() { return es.expose_copies; }

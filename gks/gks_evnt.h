@@ -27,5 +27,11 @@ int gset_rubber_band_lim(int x0, int y0, int x1, int y1);
 // Fixed points of rubber-band mode 3 (pixels; at most 3).
 int gset_rubber_band_pts(int n, const int* xy);
 int gset_mouse_callback(Gmouse_CB fn);
+// The window's picture is written to GIF and XWD files (keys Alt-g, Alt-x)
+// through a function that the plot layer registers: it writes the drawable
+// in use to the named file and returns 1, or 0 on failure.
+enum { GDUMP_GIF = 1, GDUMP_XWD = 2 };
+typedef int (*Gdump_func)(int kind, const char* name);
+Gdump_func gset_dump_func(Gdump_func fn);
 // Number of exposures that copied the picture to the window (tests).
 int gget_expose_copies();

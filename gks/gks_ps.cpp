@@ -415,7 +415,11 @@ class PsDevice : public GksDevice {
     out_str(gks_format("%%%%Message: %s\n", t.c_str()));
   }
 
-  void image(const GksImage& img, int x, int y) override { gps_image(img, x, y); }
+  // Paper has no transparency: an overlay is drawn as it is.
+  int image(IMG_report* img, int x, int y, bool, const char*) override {
+    gps_image(img, x, y);
+    return 0;
+  }
 
   void text_begin(const Gpt& pos, const char* str) override {
     std::string t = str;

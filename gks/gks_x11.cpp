@@ -428,6 +428,11 @@ class X11Device : public GksDevice {
 
   int hold(int flag) override { return type_ == GWS_WIN ? gx11_hold(flag) : 0; }
 
+  int image(IMG_report* img, int x, int y, bool overlay, const char* background) override {
+    return gx11_put_image(img, x, y, overlay, background);
+  }
+  int capture(IMG_report* img) override { return gx11_get_image(img); }
+
  private:
   int type_;
   XGCOwner line_gc_, mark_gc_, text_gc_, fill_gc_;

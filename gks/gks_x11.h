@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <memory>
+#include <vector>
 
 #include "gks/gks_dev.h"
 
@@ -114,6 +115,24 @@ std::unique_ptr<GksDevice> gx11_device();      // type 1
 std::unique_ptr<GksDevice> gx11_pix_device();  // type 6
 // Sets the window and icon name of the own window from the title.
 void gx11_store_title();
+
+// ---- Images (the driver's image operations) ----
+struct IMG_report;
+// Puts the image into the drawable in use (overlay: pixels of the colour
+// `background` left out through a clip mask). 0, or -1 when the image
+// cannot be drawn.
+int gx11_put_image(IMG_report* img, int x, int y, bool overlay, const char* background);
+// Reads the picture of the drawable in use into `img`: 1, or 0.
+int gx11_get_image(IMG_report* img);
+// Maps the colour indices of an indexed image to the colour cells of a
+// display of depth 8, 4 or 1, in place; indices near the colour of pixel
+// `trans` (when >= 0) become `trans`. Nothing to do on direct-colour
+// displays.
+int gsetup_image_colors(IMG_report* img, int trans);
+// Describes the image as an X image for the display: the data itself when
+// it already is in the display's layout, else pixels converted into
+// `buffer` (kept by the caller until the image is drawn). 0 or -1.
+int gset_ximage_params(IMG_report* img, XImage* ximg, std::vector<char>& buffer);
 
 // ---- State accessors (0 / null when no X11 workstation is open) ----
 Display* gget_display();

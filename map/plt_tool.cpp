@@ -19,6 +19,7 @@
 #include "base/system.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_evnt.h"
+#include "gks/gks_img.h"
 #include "gks/gks_loop.h"
 #include "gks/gks_ps.h"
 #include "gks/gks_x11.h"
@@ -29,6 +30,7 @@
 #include "map/plt_labl.h"
 #include "map/rawfile.h"
 #include "imgfile/gif.h"
+#include "imgfile/img_read.h"
 #include "imgfile/png.h"
 #include "imgfile/xdump.h"
 #include "sat/img_tool.h"
@@ -134,11 +136,28 @@ const char* dump_kind(int type) {
   }
 }
 
+// Image files for the kernel (map overlays of pictures): the depth of the
+// window bounds what an X window dump may hold.
+int read_image_file(const char* name, IMG_report* img) {
+  return IMG_read(name, img, 0, gget_win_depth());
+}
+
+int write_dump(int kind, const char* name) {
+  return kind == GDUMP_GIF ? GIF_dump(name) : XWD_dump(name);
+}
+
 }  // namespace
 
 void PLT_reset_state() { ps = PlotState{}; }
 
+int PLT_set_kernel_hooks() {
+  gset_image_reader(read_image_file);
+  gset_dump_func(write_dump);
+  return 0;
+}
+
 int PLT_open(float aspect) {
+  PLT_set_kernel_hooks();
   PLT_param_decode();
   ps.dis_view = ps.view_off;
   if (plotting_off()) return -1;
@@ -336,6 +355,32 @@ int PLT_dump(int frame) {
   }
   FILE_restore_name_conv();
   return 0;
+}
+
+int IMG_dump(const char* name) {
+  IMG_report img;
+  if (!gget_image(&img)) return 0;
+  // A plot that fills the window carries the map domain, scaled to the
+  // captured size.
+  if (PLT_get_view_offset() <= 0.7f) {
+    Domain d;
+    MAP_get_domain(&d);
+    if (d.proj != DOM_MISSING && (d.nx != img.width || d.ny != img.height)) {
+      if (img.width > 1 && d.nx > 1) d.dx = float(d.nx - 1) / float(img.width - 1) * d.dx;
+      if (img.height > 1 && d.ny > 1) d.dy = float(d.ny - 1) / float(img.height - 1) * d.dy;
+      d.nx = img.width;
+      d.ny = img.height;
+    }
+    img.domain = d;
+  }
+  const int over = PLT_get_overlay();
+  const std::string info = std::string(PLT_get_label(PLT_UP_LEFT, over)) + " [" +
+                           PLT_get_label(PLT_LOW_RIGHT, over) + "]";
+  str_copy(img.info, info.c_str(), sizeof img.info);
+  str_copy(img.datim, PLT_get_label(PLT_UP_RIGHT, over), sizeof img.datim);
+  const int ok = IMG_write(name, &img, 0);
+  IMG_free(&img);
+  return ok;
 }
 
 int PLT_param_decode() {

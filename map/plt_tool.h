@@ -65,6 +65,12 @@ int PLT_set_dump(int type, const char* name);
 int PLT_get_dump();
 const char* PLT_get_dump_file();
 int PLT_dump(int frame);
+// Captures the picture as a native image file carrying the map domain (when
+// the plot fills the window) and the labels: 1 success, 0 failure.
+int IMG_dump(const char* name);
+// Registers with the kernel what it cannot do itself: reading image files
+// (overlays) and writing the window's GIF and XWD dumps. PLT_open does it.
+int PLT_set_kernel_hooks();
 // Notes that a requested output file could not be written: the run then
 // ends with PLT_EXIT_OUTPUT instead of 0. PLT_output_failed reports it.
 int PLT_set_output_failed();

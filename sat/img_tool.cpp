@@ -1,4 +1,4 @@
-// Image record life cycle, the image-file sniffer and the native image file.
+// Image record life cycle and the native image file.
 #include "sat/img_tool.h"
 
 #include <zlib.h>
@@ -19,14 +19,7 @@
 #include "base/date.h"
 #include "base/mess.h"
 #include "base/string.h"
-#include "gks/gks_img.h"
-#include "gks/gks_x11.h"
-#include "imgfile/gif.h"
-#include "imgfile/png.h"
-#include "imgfile/xdump.h"
-#include "map/maptran.h"
-#include "map/plt_labl.h"
-#include "map/plt_tool.h"
+#include "map/region.h"
 
 namespace {
 
@@ -374,41 +367,6 @@ int IMG_print(uint32_t level, const IMG_report* im) {
   return 0;
 }
 
-int IMG_read(const char* name, IMG_report* image, int mode) {
-  File f(name ? fopen(name, "rb") : nullptr);
-  if (!f) {
-    MESS_print(MESS_ERROR, "IMG_read: Unable to open image file: %s\n", name ? name : "");
-    return 0;
-  }
-  uint8_t b[6] = {};
-  size_t n = fread(b, 1, sizeof b, f.get());
-  if (n >= 3 && memcmp(b, "** ", 3) == 0) {
-    // A one-line text banner may precede the image.
-    rewind(f.get());
-    std::string banner;
-    header_line(f.get(), banner, 0);
-    memset(b, 0, sizeof b);
-    n = fread(b, 1, sizeof b, f.get());
-  }
-  f.reset();
-  IMG_init(image);
-  // The depth of the window bounds what an X window dump may hold; with no
-  // window any depth is taken.
-  image->depth = gget_win_depth();
-  if (image->depth == 0) image->depth = 32;
-  int result = 0;
-  if (n >= 3 && memcmp(b, "GIF", 3) == 0)
-    result = GIF_read(name, image, mode);
-  else if (n >= 4 && memcmp(b + 1, "PNG", 3) == 0)
-    result = PNG_read(name, image, mode);
-  else if (n >= 3 && memcmp(b, "ZOR", 3) == 0)
-    result = IMG_read_zor(name, image, mode);
-  else
-    result = XWD_read(name, image, mode);
-  if (result == 0) IMG_free(image);
-  return result;
-}
-
 int IMG_read_zor(const char* name, IMG_report* image, int mode) {
   File f(name ? fopen(name, "rb") : nullptr);
   if (!f) {
@@ -581,32 +539,6 @@ int IMG_write(const char* name, const IMG_report* im, int compress) {
     return 0;
   }
   return 1;
-}
-
-int IMG_dump(const char* name) {
-  IMG_report img;
-  if (!gget_image(&img)) return 0;
-  // A plot that fills the window carries the map domain, scaled to the
-  // captured size.
-  if (PLT_get_view_offset() <= 0.7f) {
-    Domain d;
-    MAP_get_domain(&d);
-    if (d.proj != DOM_MISSING && (d.nx != img.width || d.ny != img.height)) {
-      if (img.width > 1 && d.nx > 1) d.dx = float(d.nx - 1) / float(img.width - 1) * d.dx;
-      if (img.height > 1 && d.ny > 1) d.dy = float(d.ny - 1) / float(img.height - 1) * d.dy;
-      d.nx = img.width;
-      d.ny = img.height;
-    }
-    img.domain = d;
-  }
-  const int over = PLT_get_overlay();
-  const std::string info = std::string(PLT_get_label(PLT_UP_LEFT, over)) + " [" +
-                           PLT_get_label(PLT_LOW_RIGHT, over) + "]";
-  str_copy(img.info, info.c_str(), sizeof img.info);
-  str_copy(img.datim, PLT_get_label(PLT_UP_RIGHT, over), sizeof img.datim);
-  const int ok = IMG_write(name, &img, 0);
-  IMG_free(&img);
-  return ok;
 }
 
 int IMG_set_zor_wait(int retries, float seconds) {

@@ -56,17 +56,12 @@ int IMG_free(IMG_report* image);
 int IMG_copy(IMG_report* dest, const IMG_report* src);
 int IMG_print(uint32_t level, const IMG_report* image);
 
-// Reads any supported image file, choosing the reader from the first bytes.
-// Returns the reader's result, 0 when the file cannot be opened or read.
-int IMG_read(const char* name, IMG_report* image, int mode);
 // Reads a native image file: 1 success, -1 unreadable or invalid file,
 // 0 when the pixel buffer cannot be allocated.
 int IMG_read_zor(const char* name, IMG_report* image, int mode);
 // Writes a native image file, compressed when `compress` is 1. Returns 1,
 // or 0 when the image cannot be stored or the file cannot be written.
 int IMG_write(const char* name, const IMG_report* image, int compress);
-// Captures the current window as a native image file: 1 success, 0 failure.
-int IMG_dump(const char* name);
 
 // A compressed native file that is still being written is waited for: at
 // most `retries` pauses of `seconds` (10 of 1.0 by default). Returns the

@@ -159,7 +159,7 @@ TEST_P(PsRender, PrimitivesLandWhereDrawn) {
   img.height = 50;
   img.bytes_line = 100;
   img.data = pix.data();
-  gks_device()->image(img, 0, 0);
+  gps_image(img, 0, 0);
   // A line across the viewport is clipped to it.
   gset_linewidth(10);
   GPH_line(380, 326.5f, 520, 326.5f);

@@ -18,6 +18,7 @@
 #include "gks/gks_colr.h"
 #include "gks/gks_evnt.h"
 #include "gks/gks_img.h"
+#include "map/plt_tool.h"
 #include "gks/gks_loop.h"
 #include "gks/gks_x11.h"
 #include "gks/gks_zoom.h"
@@ -373,6 +374,8 @@ TEST_F(X11Events, AltGAndAltXWriteThePictureAndTheFrames) {
   Sender s;
   TempDir dir;
   RES_put("image_path", dir.path().c_str());
+  // The plot layer writes the dumps for the kernel.
+  PLT_set_kernel_hooks();
   gset_win_title("Abc de_fgh");
   gset_input_mode(1);
   xt_fill(XT_RED, 0, 0, 9, 9);

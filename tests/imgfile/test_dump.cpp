@@ -14,8 +14,10 @@
 #include "img_fixture.h"
 #include "map/maptran.h"
 #include "map/plt_labl.h"
+#include "map/plt_tool.h"
 #include "map/region.h"
 #include "support/xvfb.h"
+#include "imgfile/img_read.h"
 
 namespace {
 
@@ -227,10 +229,13 @@ TEST_F(Dump, DumpsDeeperThanTheWindowAreRefused) {
   IMG_report img;
   ASSERT_EQ(IMG_read(path.c_str(), &img, 0), 1);
   draw();
+  // The window's depth bounds what the plot layer reads for the kernel.
+  PLT_set_kernel_hooks();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(IMG_read(path.c_str(), &img, 0), 0);
+  EXPECT_EQ(gread_image_file(path.c_str(), &img), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Incorrect depth: 32 > 24\n");
   EXPECT_TRUE(img.data.empty());
+  EXPECT_EQ(IMG_read(path.c_str(), &img, 0, gget_win_depth()), 0);
 }
 
 TEST_F(Dump, NoWindowNoFile) {

@@ -5,6 +5,7 @@
 #include "imgfile/gif.h"
 #include "imgfile/png.h"
 #include "img_fixture.h"
+#include "imgfile/img_read.h"
 
 namespace {
 

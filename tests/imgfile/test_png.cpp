@@ -7,6 +7,7 @@
 #include "base/tools.h"
 #include "imgfile/png.h"
 #include "img_fixture.h"
+#include "imgfile/img_read.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "base/tools.h"
 #include "imgfile/xdump.h"
 #include "img_fixture.h"
+#include "imgfile/img_read.h"
 
 namespace {
 

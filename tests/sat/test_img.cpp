@@ -13,6 +13,7 @@
 #include "base/mess.h"
 #include "base/string.h"
 #include "map/region.h"
+#include "imgfile/img_read.h"
 #include "sat/img_tool.h"
 #include "support/test_support.h"
 
