@@ -1,7 +1,10 @@
-// Speed of remapping: the GVAR sample, and a synthetic 5424 x 5424 full-disk
-// GVAR image (the sample's navigation with a full-disk directory), onto a
-// 1280 x 1024 polar stereographic domain, next to gdalwarp (bilinear) doing
-// the same reprojection of an equivalent GeoTIFF in the same run.
+// Speed of remapping a synthetic 5424 x 5424 full-disk GVAR image (the
+// sample's navigation with a full-disk directory) onto a 1280 x 1024 polar
+// stereographic domain. The first frame of a loop navigates every output
+// pixel: it runs next to gdalwarp (bilinear) doing the same reprojection of
+// an equivalent GeoTIFF. A later frame replays the remap plan: it runs next
+// to a plain gather of the same number of pixels through a precomputed
+// index, the floor of any remap.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "base/mess.h"
+#include "bench/bench_row.h"
 #include "image/sat_image.h"
 #include "map/maptran.h"
 #include "map/region.h"
@@ -42,18 +46,43 @@ void put_word(std::vector<uint8_t>& b, int word, uint32_t v) {
 }
 
 // Seconds for one remap of `in` onto the target domain (best of `runs`).
-double time_remap(const IMG_report& in, int runs) {
+// With `cached` the plan of the previous remap is replayed; without it the
+// plan is dropped first, so every pixel is navigated.
+double time_remap(const IMG_report& in, int runs, bool cached) {
   double best = 1e30;
   for (int r = 0; r < runs; ++r) {
     IMG_report img;
     IMG_copy(&img, &in);
     Domain dom;
     DOM_decode(kTarget, &dom);
+    if (!cached) SAT_remap_cache(1);
     double t0 = now();
     SAT_remap_image(&img, &dom);
     best = std::min(best, now() - t0);
   }
   return best;
+}
+
+// Stored pixel nearest to each output pixel of the target domain (through
+// the current AREA navigation), or -1 off the image.
+std::vector<int32_t> nearest_index(const IMG_report& in) {
+  Domain dom;
+  DOM_decode(kTarget, &dom);
+  MAP_domain(&dom);
+  MAP_limits lim;
+  MAP_get_limits(&lim);
+  std::vector<int32_t> index(size_t(dom.nx) * size_t(dom.ny), -1);
+  for (int r = 0; r < dom.ny; ++r) {
+    for (int c = 0; c < dom.nx; ++c) {
+      float lat, lon, line, elem, l, e;
+      if (!MAP_untran(lim.x_min + float(c) * dom.dx, lim.y_max - float(r) * dom.dy, &lat, &lon)) continue;
+      if (AREA_tran(2, &lat, &lon, &line, &elem) < 0) continue;
+      AREA_line_elem(2, line, elem, &l, &e);
+      if (l < 0 || e < 0 || l > float(in.height - 1) || e > float(in.width - 1)) continue;
+      index[size_t(r) * size_t(dom.nx) + size_t(c)] = int32_t(l + 0.5f) * in.bytes_line + int32_t(e + 0.5f);
+    }
+  }
+  return index;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -82,7 +111,7 @@ int main() {
     fprintf(stderr, "bench_remap: cannot read the sample\n");
     return 1;
   }
-  double t_sample = time_remap(sample, 5);
+  double t_sample = time_remap(sample, 5, false);
   printf("remap sample %dx%d -> 1280x1024 polar stereographic: %.1f ms\n", sample.width, sample.height,
          t_sample * 1e3);
 
@@ -131,9 +160,30 @@ int main() {
     fprintf(stderr, "bench_remap: cannot read the synthetic full disk\n");
     return 1;
   }
-  double t_disk = time_remap(full, 3);
+  double t_disk = time_remap(full, 3, false);
   printf("remap full disk %dx%d -> 1280x1024 polar stereographic: %.1f ms\n", full.width, full.height,
          t_disk * 1e3);
+  time_remap(full, 1, false);  // the plan of this image onto the target
+  double t_later = time_remap(full, 10, true);
+
+  // The memory floor: one load per output pixel through a precomputed index.
+  const std::vector<int32_t> index = nearest_index(full);
+  // Like a remapped frame, each run gathers from a fresh copy of the image
+  // into a new buffer.
+  double t_gather = 1e30;
+  std::vector<uint8_t> gathered;
+  for (int r = 0; r < 10; ++r) {
+    std::vector<uint8_t> src(full.data);
+    const double t0 = now();
+    std::vector<uint8_t> out(index.size(), 0);
+    for (size_t i = 0; i < index.size(); ++i)
+      if (index[i] >= 0) out[i] = src[size_t(index[i])];
+    t_gather = std::min(t_gather, now() - t0);
+    gathered = std::move(out);
+  }
+  unsigned sum = 0;
+  for (uint8_t v : gathered) sum += v;
+  printf("plain gather checksum %u\n", sum);
 
   // gdalwarp on the same full disk as a geostationary GeoTIFF.
   std::string raw = dir + "/disk.raw", vrt = dir + "/disk.vrt", tif = dir + "/disk.tif", out = dir + "/out.tif";
@@ -155,6 +205,7 @@ int main() {
   MAP_domain(&dom);
   MAP_limits lim;
   MAP_get_limits(&lim);
+  double t_gdal = -1;
   if (run({"gdal_translate", "-q", vrt, tif}) != 0) {
     printf("gdalwarp: not available (install gdal-bin)\n");
   } else {
@@ -169,10 +220,14 @@ int main() {
       if (st != 0) break;
       best = std::min(best, now() - t0);
     }
-    if (best < 1e29)
+    if (best < 1e29) {
+      t_gdal = best;
       printf("gdalwarp bilinear full disk -> 1280x1024: %.1f ms (ours is %.1fx faster)\n", best * 1e3,
              best / t_disk);
+    }
   }
+  bench::row("remap 5424^2 disk, first frame", t_disk * 1e3, "gdalwarp -r bilinear", t_gdal * 1e3);
+  bench::row("remap 5424^2 disk, later frame", t_later * 1e3, "plain gather, same index", t_gather * 1e3);
   for (const std::string& f : {area, raw, vrt, tif, out}) unlink(f.c_str());
   rmdir(dir.c_str());
   return 0;

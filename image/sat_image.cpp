@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -78,8 +79,22 @@ class Locator {
   float min_lon_, max_lon_, clon_;
 };
 
+// Where one output pixel samples the image: the offset of stored pixel
+// (L, E) and the fractions of the position beyond it. The sign bit of `fl`
+// (`fe`) is set when (L, E) is on the last row (column), where the lower
+// (right) neighbour is the pixel itself; the fractions are never negative,
+// so clearing the sign gives them back exactly.
+struct Tap {
+  static constexpr uint32_t kOff = UINT32_MAX;  // off the image: the pixel is 0
+  uint32_t off = kOff;
+  float fl = 0.0f, fe = 0.0f;
+};
+static_assert(sizeof(Tap) == 12);
+
 // Bilinear sampling of the one-byte image at fractional (line, elem), with
-// the band rules of the cut-off list when `bands` is set.
+// the band rules of the cut-off list when `bands` is set. Sampling is cut in
+// two: locating the stored pixels and fractions (kept by a remap plan) and
+// blending them, so a replayed plan gives the very same bytes.
 class Sampler {
  public:
   Sampler(const IMG_report& image, bool bands) : image_(image), bands_(bands) {
@@ -90,16 +105,27 @@ class Sampler {
     for (int i = 0; i < 5; ++i) cutoff_[i] = p.cutoff[i];
   }
 
-  uint8_t operator()(float l, float e) const {
+  Tap locate(float l, float e) const {
+    Tap t;
     const int w = image_.width, h = image_.height;
-    if (!(l >= 0.0f) || l > float(h - 1) || !(e >= 0.0f) || e > float(w - 1)) return 0;
-    int L = int(l), E = int(e);
-    float fl = l - float(L), fe = e - float(E);
-    int L1 = std::min(L + 1, h - 1), E1 = std::min(E + 1, w - 1);
-    const uint8_t* row0 = image_.data.data() + size_t(L) * size_t(image_.bytes_line);
-    const uint8_t* row1 = image_.data.data() + size_t(L1) * size_t(image_.bytes_line);
-    int p00 = row0[E], p01 = row0[E1], p10 = row1[E], p11 = row1[E1];
+    if (!(l >= 0.0f) || l > float(h - 1) || !(e >= 0.0f) || e > float(w - 1)) return t;
+    const int L = int(l), E = int(e);
+    t.fl = l - float(L);
+    t.fe = e - float(E);
+    t.off = uint32_t(size_t(L) * size_t(image_.bytes_line) + size_t(E));
+    if (L + 1 >= h) t.fl = -t.fl;
+    if (E + 1 >= w) t.fe = -t.fe;
+    return t;
+  }
+
+  uint8_t blend(const uint8_t* data, const Tap& t) const {
+    if (t.off == Tap::kOff) return 0;
+    const uint8_t* p = data + t.off;
+    const size_t right = std::signbit(t.fe) ? 0 : 1;
+    const size_t down = std::signbit(t.fl) ? 0 : size_t(image_.bytes_line);
+    int p00 = p[0], p01 = p[right], p10 = p[down], p11 = p[down + right];
     if (p00 == p01 && p00 == p10 && p00 == p11) return uint8_t(p00);
+    float fl = std::fabs(t.fl), fe = std::fabs(t.fe);
 
     bool forbid = false;
     int band_value = -1;
@@ -107,11 +133,11 @@ class Sampler {
       int* px[4] = {&p00, &p01, &p10, &p11};
       for (int b = 0; b <= numcut_; ++b) {
         int n = 0;
-        for (int* p : px)
-          if (*p == cutbase_ || (*p >= cutoff_[b] && *p < cutoff_[b + 1])) ++n;
+        for (int* q : px)
+          if (*q == cutbase_ || (*q >= cutoff_[b] && *q < cutoff_[b + 1])) ++n;
         if (n == 4) {
-          for (int* p : px)
-            if (*p == cutbase_) *p = cutoff_[b];
+          for (int* q : px)
+            if (*q == cutbase_) *q = cutoff_[b];
           band_value = cutoff_[b];
           forbid = false;
           break;
@@ -130,6 +156,8 @@ class Sampler {
     return uint8_t(out);
   }
 
+  uint8_t operator()(float l, float e) const { return blend(image_.data.data(), locate(l, e)); }
+
  private:
   const IMG_report& image_;
   bool bands_;
@@ -139,12 +167,56 @@ class Sampler {
   int cutoff_[5];
 };
 
+// The remap plan: for every output pixel of the last remap, where it
+// samples the image. A loop remaps image after image with the same
+// navigation onto the same domain; the plan lets every frame after the
+// first skip navigation and only blend. It is kept while its key (output
+// domain, image size and domain, locating settings, satellite navigation)
+// stays the same and rebuilt when anything in the key changes.
+struct RemapPlan {
+  std::vector<uint8_t> key;
+  std::vector<Tap> taps;
+};
+
+RemapPlan& remap_plan() {
+  static RemapPlan plan;
+  return plan;
+}
+
+bool remap_cache_on = true;
+
+template <class T>
+void key_add(std::vector<uint8_t>& key, const T& value) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&value);
+  key.insert(key.end(), p, p + sizeof(T));
+}
+
+static_assert(sizeof(Domain) == 15 * 4, "domains are compared by their bytes");
+
+std::vector<uint8_t> plan_key(const Domain& out, const IMG_report& image, bool use_sat) {
+  const SAT_settings& p = SAT_param();
+  std::vector<uint8_t> key;
+  if (use_sat) AREA_nav_key(&key);
+  key_add(key, out);
+  key_add(key, image.domain);
+  for (int v : {image.width, image.height, image.bytes_line, p.remap_inc, int(use_sat)}) key_add(key, v);
+  for (float v : {p.min_lon, p.max_lon}) key_add(key, v);
+  return key;
+}
+
 void print_domain(uint32_t title_level, const char* title, uint32_t level, const Domain& d) {
   MESS_print(title_level, "%s", title);
   DOM_print(level, &d);
 }
 
 }  // namespace
+
+int SAT_remap_cache(int on) {
+  const int old = remap_cache_on ? 1 : 0;
+  remap_cache_on = on != 0;
+  remap_plan() = RemapPlan{};
+  return old;
+}
 
 SAT_settings& SAT_param() {
   static SAT_settings s;
@@ -211,44 +283,81 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
                           image->data.size() >= size_t(image->bytes_line) * size_t(image->height);
 
   if (has_pixels && (use_sat || image_domain_ok)) {
-    Locator loc(out, *image, use_sat);
     Sampler sample(*image, true);
-    const int inc = p.remap_inc;
-    for (int row = 0; row < ny; ++row) {
-      const float y = lim.y_max - float(row) * out.dy;
-      uint8_t* dst = buffer.data() + size_t(row) * size_t(nx);
-      if (exact_all) {
-        for (int col = 0; col < nx; ++col) {
-          float l, e;
-          if (loc.exact(lim.x_min + float(col) * out.dx, y, &l, &e)) dst[col] = sample(l, e);
+    const uint8_t* data = image->data.data();
+    RemapPlan& plan = remap_plan();
+    std::vector<uint8_t> key;
+    if (remap_cache_on) key = plan_key(out, *image, use_sat);
+    if (remap_cache_on && key == plan.key && plan.taps.size() == buffer.size()) {
+      MESS_print(MESS_DEBUG, "Remapping through the plan of the previous frame\n");
+      const Tap* tap = plan.taps.data();
+      const size_t n = buffer.size(), bl = size_t(image->bytes_line);
+      // The image is read in the plan's order, which jumps between rows:
+      // ask for the rows of a pixel some way ahead while blending this one.
+      constexpr size_t kAhead = 24;
+      for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n && tap[i + kAhead].off != Tap::kOff) {
+          __builtin_prefetch(data + tap[i + kAhead].off);
+          __builtin_prefetch(data + tap[i + kAhead].off + bl);
         }
-        continue;
+        buffer[i] = sample.blend(data, tap[i]);
       }
-      float l0 = 0, e0 = 0, l1 = 0, e1 = 0;
-      bool v0 = loc.exact(lim.x_min, y, &l0, &e0);
-      for (int col = 0; col < nx; col += inc) {
-        int steps = std::min(inc, nx - 1 - col);
-        float x = lim.x_min + float(col) * out.dx;
-        if (steps <= 0) {
-          float l, e;
-          if (loc.exact(x, y, &l, &e)) dst[col] = sample(l, e);
-          break;
-        }
-        bool v1 = loc.exact(x + float(steps) * out.dx, y, &l1, &e1) && l1 >= 0.0f && e1 >= 0.0f;
-        bool start_ok = v0 && l0 >= 0.0f && e0 >= 0.0f;
-        int count = (col + steps == nx - 1) ? steps + 1 : steps;
-        if (start_ok && v1) {
-          const float dl = (l1 - l0) / float(steps), de = (e1 - e0) / float(steps);
-          for (int k = 0; k < count; ++k) dst[col + k] = sample(l0 + float(k) * dl, e0 + float(k) * de);
-        } else {
-          for (int k = 0; k < count; ++k) {
+    } else {
+      // Every located pixel goes through `put`, which also records the plan.
+      // The old plan's storage is reused for the new one.
+      std::vector<Tap> taps;
+      if (remap_cache_on) {
+        taps = std::move(plan.taps);
+        plan = RemapPlan{};
+        taps.assign(buffer.size(), Tap{});
+      }
+      const auto put = [&](int row, int col, float l, float e) {
+        const Tap t = sample.locate(l, e);
+        const size_t i = size_t(row) * size_t(nx) + size_t(col);
+        buffer[i] = sample.blend(data, t);
+        if (!taps.empty()) taps[i] = t;
+      };
+      Locator loc(out, *image, use_sat);
+      const int inc = p.remap_inc;
+      for (int row = 0; row < ny; ++row) {
+        const float y = lim.y_max - float(row) * out.dy;
+        if (exact_all) {
+          for (int col = 0; col < nx; ++col) {
             float l, e;
-            if (loc.exact(x + float(k) * out.dx, y, &l, &e)) dst[col + k] = sample(l, e);
+            if (loc.exact(lim.x_min + float(col) * out.dx, y, &l, &e)) put(row, col, l, e);
           }
+          continue;
         }
-        l0 = l1;
-        e0 = e1;
-        v0 = v1;
+        float l0 = 0, e0 = 0, l1 = 0, e1 = 0;
+        bool v0 = loc.exact(lim.x_min, y, &l0, &e0);
+        for (int col = 0; col < nx; col += inc) {
+          int steps = std::min(inc, nx - 1 - col);
+          float x = lim.x_min + float(col) * out.dx;
+          if (steps <= 0) {
+            float l, e;
+            if (loc.exact(x, y, &l, &e)) put(row, col, l, e);
+            break;
+          }
+          bool v1 = loc.exact(x + float(steps) * out.dx, y, &l1, &e1) && l1 >= 0.0f && e1 >= 0.0f;
+          bool start_ok = v0 && l0 >= 0.0f && e0 >= 0.0f;
+          int count = (col + steps == nx - 1) ? steps + 1 : steps;
+          if (start_ok && v1) {
+            const float dl = (l1 - l0) / float(steps), de = (e1 - e0) / float(steps);
+            for (int k = 0; k < count; ++k) put(row, col + k, l0 + float(k) * dl, e0 + float(k) * de);
+          } else {
+            for (int k = 0; k < count; ++k) {
+              float l, e;
+              if (loc.exact(x + float(k) * out.dx, y, &l, &e)) put(row, col + k, l, e);
+            }
+          }
+          l0 = l1;
+          e0 = e1;
+          v0 = v1;
+        }
+      }
+      if (remap_cache_on) {
+        plan.key = std::move(key);
+        plan.taps = std::move(taps);
       }
     }
   }

@@ -31,6 +31,11 @@ int SAT_domain_image(Domain* domain);
 // Remaps the image onto the domain: 1, or 0 (image untouched) when the
 // domain has no projection.
 int SAT_remap_image(IMG_report* image, const Domain* domain);
+// Whether remapping keeps the plan of its last remap (where every output
+// pixel samples the image) and replays it while the navigation, the domains,
+// the image size and the locating settings stay the same; on by default.
+// Either call drops the plan kept so far. Returns the previous setting.
+int SAT_remap_cache(int on);
 // Zooms by `factor` about (clat, clon), or from the upper-left corner when
 // clat is -9999.
 int SAT_zoom_image(IMG_report* image, float clat, float clon, float factor);

@@ -5,6 +5,9 @@
 // per-pixel transforms stay cheap.
 #include "sat/sat_tran.h"
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -35,6 +38,23 @@ constexpr double kMeanRad = 6371.221;
 // Navigation common to both models.
 int image_type = 0;
 double nav_lcor = 0.0, nav_ecor = 0.0, nav_lres = 1.0, nav_eres = 1.0;
+
+// What the last set-up was made from (see AREA_nav_key). A set-up whose
+// source cannot be captured gets a serial number instead, so that it never
+// compares equal to another.
+std::vector<uint8_t> nav_source;
+uint64_t nav_serial = 0;
+
+template <class T>
+void append_bytes(std::vector<uint8_t>& v, const T& value) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&value);
+  v.insert(v.end(), p, p + sizeof(T));
+}
+
+void unique_nav_source(char tag) {
+  nav_source.assign(1, uint8_t(tag));
+  append_bytes(nav_source, ++nav_serial);
+}
 
 // ---------------------------------------------------------------- GOES ----
 
@@ -631,6 +651,12 @@ bool read_series(FILE* file, AngWds* a) {
 int AREA_init(const MC_area* area) {
   if (!area || !area->dir) return 0;
   const MC_area_dir& d = *area->dir;
+  // The blocks are plain 32-bit words: their bytes are their content.
+  nav_source.assign(1, uint8_t('A'));
+  for (int32_t w : {d.lcor, d.ecor, int32_t(d.lres), int32_t(d.eres), int32_t(d.startscan)})
+    append_bytes(nav_source, w);
+  if (area->navg) append_bytes(nav_source, *area->navg);
+  if (area->navgv) append_bytes(nav_source, *area->navgv);
   nav_lcor = d.lcor;
   nav_ecor = d.ecor;
   nav_lres = d.lres > 0 ? double(d.lres) : 1.0;
@@ -688,6 +714,7 @@ int AREA_init(const MC_area* area) {
 int AREA_get_image_type() { return image_type; }
 
 void AREA_reset() {
+  unique_nav_source('R');
   image_type = 0;
   nav_lcor = nav_ecor = 0.0;
   nav_lres = nav_eres = 1.0;
@@ -722,6 +749,12 @@ int AREA_line_elem(int dir, float line, float elem, float* line_out, float* elem
   return 0;
 }
 
+void AREA_nav_key(std::vector<uint8_t>* key) {
+  *key = nav_source;
+  append_bytes(*key, image_type);
+  for (double v : {nav_lcor, nav_ecor, nav_lres, nav_eres}) append_bytes(*key, v);
+}
+
 int AREA_set_res(float lcor, float ecor, float lres, float eres) {
   nav_lcor = lcor;
   nav_ecor = ecor;
@@ -737,6 +770,8 @@ int GVAR_init() {
 
 int GVAR_read(FILE* file) {
   if (!file) return 0;
+  const off_t start = ftello(file);
+  unique_nav_source('U');
   Gvar& s = gvar;
   s = Gvar{};
   GvarNavigate& n = s.nav;
@@ -779,6 +814,15 @@ int GVAR_read(FILE* file) {
       elev_incs = a;
       scan_incs = c;
     }
+  }
+  // The source of this navigation: the bytes just parsed and the constants.
+  const off_t end = ftello(file);
+  std::vector<uint8_t> raw(start >= 0 && end > start && end - start < (1 << 20) ? size_t(end - start) : 0);
+  if (!raw.empty() && pread(fileno(file), raw.data(), raw.size(), start) == ssize_t(raw.size())) {
+    nav_source.assign(1, uint8_t('U'));
+    nav_source.insert(nav_source.end(), raw.begin(), raw.end());
+    append_bytes(nav_source, elev_incs);
+    append_bytes(nav_source, scan_incs);
   }
   s.instr = 0;
   area_nav::set_gvar_con(0, 4, elev_incs, 2, scan_incs);
@@ -919,7 +963,9 @@ int gpoint(double lat, double lon, double* elev, double* scan) {
   double k = (0.375 * w2 - 0.5) * w2 + 1.0;
   double slat = sp * k;
   double clat = std::sqrt(std::max(0.0, 1.0 - sp * sp)) * k;
-  double f[3] = {clat * std::cos(lon), clat * std::sin(lon), slat};
+  double slon, clon;
+  sincos(lon, &slon, &clon);
+  double f[3] = {clat * clon, clat * slon, slat};
   double ft[3] = {f[0] - s.xs[0], f[1] - s.xs[1], f[2] - s.xs[2]};
   if (kC2 * slat * ft[2] + f[0] * ft[0] + f[1] * ft[1] > 0) {
     *elev = *scan = kMissing;
@@ -929,10 +975,20 @@ int gpoint(double lat, double lon, double* elev, double* scan) {
   double u0 = bt[0] * ft[0] + bt[3] * ft[1] + bt[6] * ft[2];
   double u1 = bt[1] * ft[0] + bt[4] * ft[1] + bt[7] * ft[2];
   double u2 = bt[2] * ft[0] + bt[5] * ft[1] + bt[8] * ft[2];
-  double z = std::atan(u0 / std::sqrt(u2 * u2 + u1 * u1));
-  double a = -std::atan(u1 / u2);
-  *elev = a + s.rma * (1.0 - std::cos(a) / std::cos(z)) + s.pma * std::sin(a) * (1.0 / std::cos(z) + std::tan(z));
-  *scan = z - s.rma * std::sin(a);
+  // z = atan(tz) and a = -atan(ta): their cosines, sines and the tangent
+  // follow from tz and ta without further trigonometry.
+  const double tz = u0 / std::sqrt(u2 * u2 + u1 * u1);
+  const double ta = u1 / u2;
+  const double z = std::atan(tz);
+  const double a = -std::atan(ta);
+  double cos_a = 1.0 / std::sqrt(1.0 + ta * ta), sin_a = -ta * cos_a;
+  if (!std::isfinite(sin_a)) {
+    cos_a = std::cos(a);
+    sin_a = std::sin(a);
+  }
+  const double sec_z = std::sqrt(1.0 + tz * tz);
+  *elev = a + s.rma * (1.0 - cos_a * sec_z) + s.pma * sin_a * (sec_z + tz);
+  *scan = z - s.rma * sin_a;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct MC_area;
 struct IMG_report;
@@ -25,6 +26,11 @@ int AREA_set_res(float lcor, float ecor, float lres, float eres);
 int AREA_get_image_type();
 // Forgets every navigation state (tests).
 void AREA_reset();
+// Bytes that decide every result of AREA_tran and AREA_line_elem: the
+// navigation block and directory words of the last set-up (AREA_init or
+// GVAR_read) and the current resolution and offsets. Equal keys navigate
+// every point alike, so work derived from navigation may be reused.
+void AREA_nav_key(std::vector<uint8_t>* key);
 
 // The image's own domain from its navigation block: projection types become
 // the matching map projection, "GOES", "GVAR" and "MSAT" the satellite view.
