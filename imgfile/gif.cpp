@@ -88,37 +88,39 @@ class CodeWriter {
 };
 
 // The encoder's string table: (prefix code, pixel) pairs to codes, in an
-// open-addressed hash of fixed size.
+// open-addressed hash with a multiplicative hash into twice as many slots as
+// codes, so that a lookup takes little more than one probe. A slot holds the
+// 20-bit key above the 12-bit code; all ones marks an empty slot (the key of
+// prefix 4095 is never stored: the table is cleared once code 4095 is given).
 class StringTable {
  public:
   StringTable() { clear(); }
-  void clear() { keys_.fill(-1); }
+  void clear() { slots_.fill(kEmpty); }
   int find(int prefix, int pixel) const {
-    const int32_t key = make_key(prefix, pixel);
-    for (size_t h = slot(key);; h = (h + 1) % kSlots) {
-      if (keys_[h] == -1) return -1;
-      if (keys_[h] == key) return codes_[h];
+    const uint32_t key = make_key(prefix, pixel);
+    for (uint32_t h = slot(key);; h = (h + 1) & kMask) {
+      const uint32_t v = slots_[h];
+      if (v == kEmpty) return -1;
+      if (v >> 12 == key) return static_cast<int>(v & 0xfff);
     }
   }
   void add(int prefix, int pixel, int code) {
-    const int32_t key = make_key(prefix, pixel);
-    size_t h = slot(key);
-    while (keys_[h] != -1) h = (h + 1) % kSlots;
-    keys_[h] = key;
-    codes_[h] = static_cast<uint16_t>(code);
+    const uint32_t key = make_key(prefix, pixel);
+    uint32_t h = slot(key);
+    while (slots_[h] != kEmpty) h = (h + 1) & kMask;
+    slots_[h] = key << 12 | static_cast<uint32_t>(code);
   }
 
  private:
-  // More slots than codes so that probing always ends at an empty slot.
-  static constexpr size_t kSlots = 5003;
-  static int32_t make_key(int prefix, int pixel) { return prefix + kMaxCodes * pixel; }
-  static size_t slot(int32_t key) {
-    const uint32_t prefix = static_cast<uint32_t>(key) % kMaxCodes;
-    const uint32_t pixel = static_cast<uint32_t>(key) / kMaxCodes;
-    return (prefix ^ (pixel << 4)) % kSlots;
+  static constexpr int kBits = 13;
+  static constexpr uint32_t kSlots = 1u << kBits;
+  static constexpr uint32_t kMask = kSlots - 1;
+  static constexpr uint32_t kEmpty = 0xffffffffu;
+  static uint32_t make_key(int prefix, int pixel) {
+    return static_cast<uint32_t>(prefix) << 8 | static_cast<uint32_t>(pixel);
   }
-  std::array<int32_t, kSlots> keys_{};
-  std::array<uint16_t, kSlots> codes_{};
+  static uint32_t slot(uint32_t key) { return (key * 2654435761u) >> (32 - kBits); }
+  std::array<uint32_t, kSlots> slots_{};
 };
 
 // LZW-codes `index` (width x height palette indices) in row order or

@@ -2,10 +2,10 @@
 #include "imgfile/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <memory>
-#include <unordered_map>
 
 #include "base/mess.h"
 #include "sat/img_tool.h"
@@ -34,6 +34,49 @@ uint8_t channel(uint32_t value, uint32_t mask, int shift, int bits) {
 }
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// Pixel values to palette entries: the last value found is answered at
+// once (pictures have long runs), the others through an open-addressed
+// multiplicative hash with room for twice the 256 entries.
+class ValueSlots {
+ public:
+  ValueSlots() { used_.fill(false); }
+  // The entry of `v`, or -1.
+  int find(uint32_t v) {
+    if (last_valid_ && v == last_value_) return last_entry_;
+    for (uint32_t h = slot(v);; h = (h + 1) & kMask) {
+      if (!used_[h]) return -1;
+      if (values_[h] == v) {
+        remember(v, entries_[h]);
+        return entries_[h];
+      }
+    }
+  }
+  void add(uint32_t v, uint8_t entry) {
+    uint32_t h = slot(v);
+    while (used_[h]) h = (h + 1) & kMask;
+    used_[h] = true;
+    values_[h] = v;
+    entries_[h] = entry;
+    remember(v, entry);
+  }
+
+ private:
+  static constexpr int kBits = 9;
+  static constexpr uint32_t kMask = (1u << kBits) - 1;
+  static uint32_t slot(uint32_t v) { return (v * 2654435761u) >> (32 - kBits); }
+  void remember(uint32_t v, int entry) {
+    last_valid_ = true;
+    last_value_ = v;
+    last_entry_ = entry;
+  }
+  std::array<bool, kMask + 1> used_;
+  std::array<uint32_t, kMask + 1> values_{};
+  std::array<uint8_t, kMask + 1> entries_{};
+  bool last_valid_ = false;
+  uint32_t last_value_ = 0;
+  int last_entry_ = 0;
+};
 
 }  // namespace
 
@@ -80,9 +123,56 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
 
   palette.values.clear();
   palette.rgb.clear();
-  std::unordered_map<uint32_t, uint8_t> seen;
+  ValueSlots seen;
+  // The palette entry of value v, taking a new entry on its first sight.
+  const auto entry_of = [&](uint32_t v) -> uint8_t {
+    const int known = seen.find(v);
+    if (known >= 0) return static_cast<uint8_t>(known);
+    if (palette.values.size() >= 256) return 0;
+    uint8_t r, g, b;
+    if (direct) {
+      r = channel(v, img->red, rs, rb);
+      g = channel(v, img->grn, gs, gb);
+      b = channel(v, img->blu, bs, bb);
+    } else if (table) {
+      // Values beyond the colour table are black.
+      const IMG_color c = v < ncol ? img->colors[v] : IMG_color{};
+      r = static_cast<uint8_t>(clamp01(c.r) * 255.0f);
+      g = static_cast<uint8_t>(clamp01(c.g) * 255.0f);
+      b = static_cast<uint8_t>(clamp01(c.b) * 255.0f);
+    } else {
+      // No colour table and no masks: the values are grey levels.
+      const int d = img->depth;
+      uint32_t grey = v;
+      if (d > 8 && d <= 32)
+        grey = v >> (d - 8);
+      else if (d < 8 && d > 0)
+        grey = v * 255u / ((1u << d) - 1u);
+      r = g = b = static_cast<uint8_t>(grey > 255 ? 255 : grey);
+    }
+    const auto slot = static_cast<uint8_t>(palette.values.size());
+    seen.add(v, slot);
+    palette.values.push_back(v);
+    palette.rgb.insert(palette.rgb.end(), {r, g, b});
+    return slot;
+  };
   index.assign(static_cast<size_t>(w * h), 0);
   uint8_t* out = index.data();
+  if (bpp == 8) {
+    // One byte per pixel: a table of the 256 values answers every pixel
+    // after its value's first sight.
+    std::array<int16_t, 256> memo;
+    memo.fill(-1);
+    for (int64_t j = 0; j < h; ++j) {
+      const uint8_t* row = img->data.data() + j * bl;
+      for (int64_t i = 0; i < w; ++i) {
+        int16_t& m = memo[row[i]];
+        if (m < 0) m = entry_of(row[i]);
+        *out++ = static_cast<uint8_t>(m);
+      }
+    }
+    return true;
+  }
   for (int64_t j = 0; j < h; ++j) {
     const uint8_t* row = img->data.data() + j * bl;
     for (int64_t i = 0; i < w; ++i) {
@@ -105,45 +195,10 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
           v = msb ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
           break;
         }
-        case 8: v = row[i]; break;
         case 4: v = (i % 2 == 0) ? row[i / 2] >> 4 : row[i / 2] & 0x0f; break;
         default: v = (row[i / 8] >> (i % 8)) & 1u; break;
       }
-      const auto it = seen.find(v);
-      if (it != seen.end()) {
-        *out++ = it->second;
-        continue;
-      }
-      if (palette.values.size() >= 256) {
-        *out++ = 0;
-        continue;
-      }
-      uint8_t r, g, b;
-      if (direct) {
-        r = channel(v, img->red, rs, rb);
-        g = channel(v, img->grn, gs, gb);
-        b = channel(v, img->blu, bs, bb);
-      } else if (table) {
-        // Values beyond the colour table are black.
-        const IMG_color c = v < ncol ? img->colors[v] : IMG_color{};
-        r = static_cast<uint8_t>(clamp01(c.r) * 255.0f);
-        g = static_cast<uint8_t>(clamp01(c.g) * 255.0f);
-        b = static_cast<uint8_t>(clamp01(c.b) * 255.0f);
-      } else {
-        // No colour table and no masks: the values are grey levels.
-        const int d = img->depth;
-        uint32_t grey = v;
-        if (d > 8 && d <= 32)
-          grey = v >> (d - 8);
-        else if (d < 8 && d > 0)
-          grey = v * 255u / ((1u << d) - 1u);
-        r = g = b = static_cast<uint8_t>(grey > 255 ? 255 : grey);
-      }
-      const auto slot = static_cast<uint8_t>(palette.values.size());
-      seen.emplace(v, slot);
-      palette.values.push_back(v);
-      palette.rgb.insert(palette.rgb.end(), {r, g, b});
-      *out++ = slot;
+      *out++ = entry_of(v);
     }
   }
   return true;
