@@ -20,6 +20,7 @@
 #include "map/maptran.h"
 #include "map/plt_tool.h"
 #include "map/rawfile.h"
+#include "map/stn_plot.h"
 
 namespace {
 
@@ -680,9 +681,18 @@ int MAP_process(const char* entry) {
     return gread_metafile(body + 3);
   }
   if (strnicmp(body, "rf:", 3) == 0) {
-    const std::string path = FILE_data_file(body + 3);
+    // "rf:FILE:WORDS" chooses what to draw; a last part that is not a list
+    // of such words belongs to the file name.
+    std::string name = body + 3;
+    unsigned what = 0;
+    const size_t colon = name.rfind(':');
+    if (colon != std::string::npos) {
+      what = STN_parse_what(name.c_str() + colon + 1);
+      if (what) name.resize(colon);
+    }
+    const std::string path = FILE_data_file(name.c_str());
     PLT_mess("Map-rawfile: %s", body + 3);
-    return RAW_plot(path.c_str(), 0) > 0 ? 0 : -1;
+    return RAW_plot_what(path.c_str(), what, 0) > 0 ? 0 : -1;
   }
   if (strnicmp(body, "lalo", 4) == 0) return process_lalo(body);
   return process_map_file(body);

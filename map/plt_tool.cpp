@@ -28,6 +28,7 @@
 #include "map/map.h"
 #include "map/maptran.h"
 #include "map/plt_labl.h"
+#include "map/stn_plot.h"
 #include "map/rawfile.h"
 #include "imgfile/gif.h"
 #include "imgfile/img_read.h"
@@ -462,6 +463,10 @@ int PLT_param_decode() {
     } else if (starts(w, "shadow")) {
       const int n = int_after(w, "shadow", 0);
       gset_font_drop(n < 1 ? 4 : n);
+    } else if (starts(w, "obs_hours")) {
+      if (const char* v = value_after(w, "obs_hours")) STN_set_hours(float(atof(v)));
+    } else if (starts(w, "obs_units")) {
+      if (const char* v = value_after(w, "obs_units")) STN_set_units(*v);
     } else if (starts(w, "min_size")) {
       const int n = int_after(w, "min_size", 0);
       FILE_set_min_size(n < 1 ? 0 : n);

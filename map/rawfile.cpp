@@ -19,6 +19,10 @@
 #include "image/colors.h"
 #include "map/map.h"
 #include "map/maptran.h"
+#include "map/metar.h"
+#include "map/plt_labl.h"
+#include "map/stn_plot.h"
+#include "map/stn_table.h"
 
 namespace {
 
@@ -139,11 +143,90 @@ int CTY_search_loc(float lat, float lon, CTY_data* station) {
   return 0;
 }
 
-int RAW_plot(const char* path, int labels) {
+int RAW_find_station(const char* key, CTY_data* station) {
+  return key && station && station_index.find(key, station) ? 1 : 0;
+}
+
+namespace {
+
+Gattribs data_attribs() {
+  Gattribs a;
+  ATTRIB_init(&a);
+  ATTRIB_get("color_data", "yellow", &a);
+  return a;
+}
+
+// The report of each station that the plot shows, at the station file's
+// position.
+int plot_metar(const char* path, unsigned what) {
+  std::vector<METAR_report> reports;
+  int skipped = 0;
+  if (METAR_read_file(path, [&](const METAR_report& r) { reports.push_back(r); }, &skipped) < 0) {
+    MESS_print(MESS_WARN, "RAW_plot: Unable to open station data file: %s\n", path);
+    return -1;
+  }
+  Date when;
+  PLT_get_label_date(&when);
+  const float hours = STN_get_hours();
+  const std::vector<size_t> chosen = METAR_latest(reports, &when, hours);
+  std::vector<STN_obs> obs;
+  obs.reserve(chosen.size());
+  int unknown = 0;
+  for (size_t k : chosen) {
+    STN_obs o;
+    STN_from_metar(reports[k], &o);
+    CTY_data s;
+    if (!station_index.find(reports[k].station, &s)) {
+      MESS_print(MESS_OUT3, "RAW_plot: Unknown station: %s\n", reports[k].station);
+      ++unknown;
+      continue;
+    }
+    s.num = 0;
+    o.station = s;
+    obs.push_back(o);
+  }
+  MESS_print(MESS_OUT2,
+             "RAW_plot: %zu reports (%d unreadable skipped), %zu stations to show, %d not in the "
+             "station file\n",
+             reports.size(), skipped, chosen.size(), unknown);
+  if (!reports.empty() && chosen.empty())
+    MESS_print(MESS_WARN, "RAW_plot: No report within %g hours of the image time: %s\n",
+               double(hours), path);
+  return STN_plot(obs, what, data_attribs());
+}
+
+int plot_table(FILE* f, unsigned what) {
+  std::vector<STN_obs> obs;
+  if (STN_read_table(f, &obs) < 0) return -1;
+  return STN_plot(obs, what, data_attribs());
+}
+
+}  // namespace
+
+int RAW_plot(const char* path, int labels) { return RAW_plot_what(path, 0, labels); }
+
+int RAW_plot_what(const char* path, unsigned what, int labels) {
   FILE_handle f(FILE_open_data(path ? path : "", "r"));
   if (!f) {
     MESS_print(MESS_WARN, "RAW_plot: Unable to open station data file: %s\n", path ? path : "");
     return -1;
+  }
+  // The kind of file from its first bytes.
+  {
+    char head[4096];
+    const size_t n = fread(head, 1, sizeof head, f.get());
+    const std::string_view h(head, n);
+    if (h.find('\0') != std::string_view::npos) {
+      MESS_print(MESS_WARN, "RAW_plot: Not a station data file (binary data): %s\n", path);
+      return -1;
+    }
+    if (METAR_sniff(h)) {
+      f.reset();
+      return plot_metar(path, what);
+    }
+    rewind(f.get());
+    if (STN_table_sniff(h.substr(0, h.find('\n')))) return plot_table(f.get(), what);
+    rewind(f.get());
   }
   Style st;
   ATTRIB_init(&st.attr);
