@@ -356,7 +356,7 @@ class BulletinReader {
   void end_line() {
     if (line_over_) {
       MESS_print(MESS_OUT3, "METAR: line of %zu bytes skipped\n", line_len_);
-      if (!trim(report_).empty()) ++skipped;
+      ++skipped;
       report_.clear();
       report_over_ = false;
     } else {
@@ -605,7 +605,7 @@ std::vector<size_t> METAR_latest(const std::vector<METAR_report>& reports, const
     }
   } else {
     // Only day, hour and minute: a file spanning the turn of a month has
-    // days near 31 and near 1; the small ones are the later.
+    // days near 31 and near 1; the small ones (first half) are the later.
     bool late_days = false, early_days = false;
     for (const METAR_report& r : reports) {
       late_days |= r.day >= 25;
@@ -613,7 +613,7 @@ std::vector<size_t> METAR_latest(const std::vector<METAR_report>& reports, const
     }
     for (size_t k = 0; k < reports.size(); ++k) {
       const METAR_report& r = reports[k];
-      const int day = late_days && early_days && r.day <= 5 ? r.day + 31 : r.day;
+      const int day = late_days && early_days && r.day < 16 ? r.day + 31 : r.day;
       minutes[k] = int64_t(day) * 1440 + r.hour * 60 + r.min;
     }
   }

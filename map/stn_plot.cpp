@@ -40,6 +40,7 @@ struct Settings {
   char units = 'F';
 };
 Settings settings;
+std::vector<STN_drawn> last_drawn;
 
 // Parts of the drawing of one station, h = text height.
 constexpr float RADIUS = 0.45f;   // sky circle
@@ -528,6 +529,8 @@ void STN_from_metar(const METAR_report& r, STN_obs* o) {
   o->visibility = r.visibility;
 }
 
+const std::vector<STN_drawn>& STN_last_drawn() { return last_drawn; }
+
 int STN_weather_rank(const std::string& weather, std::string* group) {
   return best_weather(weather, group, nullptr);
 }
@@ -568,6 +571,7 @@ int STN_plot(const std::vector<STN_obs>& obs, unsigned what, const Gattribs& att
     MESS_print(MESS_OUT2, "STN_plot: no \"meteo\" font in the font list: no weather symbols\n");
 
   Declutter boxes(lim, 6.0f * h);
+  last_drawn.clear();
   int drawn = 0;
   for (size_t k : order) {
     const STN_obs& o = obs[k];
@@ -578,6 +582,15 @@ int STN_plot(const std::vector<STN_obs>& obs, unsigned what, const Gattribs& att
     const Layout L = layout(o, what, x, y, h);
     if (!boxes.place(L.box)) continue;
     draw(L, x, y, h, meteo);
+    STN_drawn d{};
+    str_copy(d.id, o.station.id, sizeof d.id);
+    d.x = x;
+    d.y = y;
+    d.x0 = L.box.x0;
+    d.y0 = L.box.y0;
+    d.x1 = L.box.x1;
+    d.y1 = L.box.y1;
+    last_drawn.push_back(d);
     CTY_add_loc(&o.station);
     ++drawn;
   }

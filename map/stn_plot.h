@@ -72,6 +72,15 @@ void STN_from_metar(const METAR_report& report, STN_obs* obs);
 // station table of the location printout. Returns the number drawn.
 int STN_plot(const std::vector<STN_obs>& obs, unsigned what, const Gattribs& attr);
 
+// What the last STN_plot drew (tests): each station's identifier, its
+// position and the box its drawing occupies, in world coordinates.
+struct STN_drawn {
+  char id[10];
+  float x, y;
+  float x0, y0, x1, y1;
+};
+const std::vector<STN_drawn>& STN_last_drawn();
+
 // The rank of the most significant present weather group of a blank-separated
 // list (thunderstorm above freezing precipitation above showers above snow,
 // rain, drizzle, ice, fog, mist, haze), 0 when none has a symbol, and that
