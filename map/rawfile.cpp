@@ -216,7 +216,14 @@ int RAW_plot_what(const char* path, unsigned what, int labels) {
     char head[4096];
     const size_t n = fread(head, 1, sizeof head, f.get());
     const std::string_view h(head, n);
-    if (h.find('\0') != std::string_view::npos) {
+    // Text with a stray control byte is still read line by line; a file
+    // made mostly of them is not text. SOH and ETX frame bulletins.
+    size_t control = 0;
+    for (unsigned char c : h)
+      if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != 0x01 && c != 0x03) ||
+          c == 0x7f)
+        ++control;
+    if (control >= 32 && control * 20 > h.size()) {
       MESS_print(MESS_WARN, "RAW_plot: Not a station data file (binary data): %s\n", path);
       return -1;
     }

@@ -486,7 +486,9 @@ unsigned STN_parse_what(const char* words) {
                {"temperature", STN_TEMP}, {"dewpoint", STN_DEWP},    {"weather", STN_WX},
                {"pressure", STN_PRES},    {"visibility", STN_VIS},   {"station", STN_ID},
                {"value", STN_VALUE},      {"text", STN_TEXT}};
-  if (!words || !*words) return 0;
+  if (!words || !*words || strstr(words, "++") || words[0] == '+' ||
+      words[strlen(words) - 1] == '+')
+    return 0;
   unsigned parts = 0;
   for (const std::string& w : parse_string(words, '+')) {
     unsigned found = 0;
