@@ -328,6 +328,16 @@ class BulletinReader {
 
   void feed(const char* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
+      if (line_over_) {
+        // The rest of an overlong line is only counted.
+        const char* end = static_cast<const char*>(memchr(p + i, '\n', n - i));
+        size_t stop = end ? size_t(end - p) : n;
+        for (char mark : {'\x01', '\x03'})
+          if (const void* m = memchr(p + i, mark, stop - i)) stop = size_t(static_cast<const char*>(m) - p);
+        line_len_ += stop - i;
+        i = stop;
+        if (i == n) break;
+      }
       const char c = p[i];
       if (c == '\n') {
         end_line();

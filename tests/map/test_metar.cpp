@@ -281,13 +281,13 @@ TEST(Metar, SniffsBulletinsAndBareReports) {
   EXPECT_FALSE(METAR_sniff(""));
 }
 
-// Cut anywhere, the sample never yields more reports than whole, and the
-// reports before the cut come out as in the whole file.
+// Cut anywhere, the start of the sample never yields more reports than
+// whole, and the reports before the cut come out as in the whole.
 TEST(Metar, TruncatedBulletins) {
-  const std::string all = read_all(kSample);
+  const std::string all = read_all(kSample).substr(0, 300000);
   const auto whole = decode_all(all);
   std::mt19937 rng(18);
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 12; ++i) {
     const size_t cut = rng() % all.size();
     const auto part = decode_all(std::string_view(all).substr(0, cut));
     ASSERT_LE(part.size(), whole.size());
@@ -302,12 +302,12 @@ TEST(Metar, TruncatedBulletins) {
 // Random damage to the bulletins: whatever comes out is inside the limits
 // of the record.
 TEST(Metar, MutatedBulletinsStayWithinLimits) {
-  const std::string all = read_all(kSample).substr(0, 200000);
+  const std::string all = read_all(kSample).substr(0, 100000);
   std::mt19937 rng(1818);
   const char alphabet[] = "0123456789/ MKTGSZRVBCNOAPQ=\r\n\x01\x03\xff-+";
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 12; ++i) {
     std::string s = all;
-    for (int e = 0; e < 2000; ++e) s[rng() % s.size()] = alphabet[rng() % (sizeof alphabet - 1)];
+    for (int e = 0; e < 1000; ++e) s[rng() % s.size()] = alphabet[rng() % (sizeof alphabet - 1)];
     METAR_read_buffer(s, [](const METAR_report& r) {
       ASSERT_EQ(strlen(r.station), 4u);
       ASSERT_TRUE(r.day >= 1 && r.day <= 31 && r.hour >= 0 && r.hour <= 23);

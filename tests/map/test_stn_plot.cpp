@@ -220,6 +220,7 @@ TEST_F(StationModel, NoOverlapsAndZoomingInShowsMore) {
   std::istringstream ps(read_file(ps_path()));
   std::string line;
   int points = 0, outside = 0;
+  size_t last = 0;
   bool clip = false;  // the viewport's clip path is no drawing
   while (std::getline(ps, line)) {
     if (line == "initclip") clip = true;
@@ -230,10 +231,15 @@ TEST_F(StationModel, NoOverlapsAndZoomingInShowsMore) {
     if (sscanf(line.c_str(), "%f %f %7s", &x, &y, op) != 3) continue;
     if (std::string(op) != "mv" && std::string(op) != "ln") continue;
     ++points;
-    bool in = false;
-    for (const PsBox& b : boxes)
-      if (x >= b.x0 - 1 && x <= b.x1 + 1 && y >= b.y0 - 1 && y <= b.y1 + 1) in = true;
-    if (!in) ++outside;
+    // A station's drawing is written in one piece: its box is tried first.
+    auto inside = [&](const PsBox& b) {
+      return x >= b.x0 - 1 && x <= b.x1 + 1 && y >= b.y0 - 1 && y <= b.y1 + 1;
+    };
+    if (last < boxes.size() && inside(boxes[last])) continue;
+    last = boxes.size();
+    for (size_t k = 0; k < boxes.size() && last == boxes.size(); ++k)
+      if (inside(boxes[k])) last = k;
+    if (last == boxes.size()) ++outside;
   }
   EXPECT_GT(points, 1000);
   EXPECT_EQ(outside, 0);
