@@ -628,6 +628,11 @@ int RES_getval(const char* name, void* out, DEF_convert cvt) {
   return RES_conv_data(r->data ? r->data->c_str() : nullptr, out, cvt);
 }
 
+int RES_getflag(const char* name) {
+  int on = 1;
+  return RES_getval(name, &on, CV_bool) && on ? 1 : 0;
+}
+
 int RES_getvals(const char* name, std::vector<std::string>& values) {
   values.clear();
   const Resource* r = find(name);

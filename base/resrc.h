@@ -61,6 +61,9 @@ int RES_put(const char* name, const char* value);
 // The value of a resource; "" when it exists without value; null when absent.
 const char* RES_get(const char* name);
 int RES_getval(const char* name, void* out, DEF_convert cvt);
+// A flag resource: 1 when it is set bare ("-ic") or with any value but
+// "off", "false" or "no"; 0 when it is absent or switched off.
+int RES_getflag(const char* name);
 // Splits the value at "\n" (CV_strings resources) or ","; returns the count.
 int RES_getvals(const char* name, std::vector<std::string>& values);
 int RES_conv_data(const char* value, void* out, DEF_convert cvt);

@@ -352,6 +352,7 @@ int SAT_plot_frame() {
 
 int SAT_plot(Domain* domain) {
   g.tmp_domain = *domain;
+  PLT_set_domain(domain);
   const bool no_domain = domain->proj == -9999 && domain->nx == -9999;
   if (!gchk_graphics() && !g.plot_started) {
     // First pass: the plot is opened once and the callbacks registered.

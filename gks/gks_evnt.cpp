@@ -50,6 +50,10 @@ struct EventState {
   XPoint2 pts[5];
   bool drawn = false;  // a feedback figure is on the window
   int Xserver = 0;
+  // The window was closed (by the window manager's close request or
+  // destroyed by another client): the hold ends, or the next one does not
+  // wait.
+  bool closed = false;
 };
 
 EventState es;
@@ -332,7 +336,17 @@ void motion(XMotionEvent* e) {
   es.drawn = true;
 }
 
+// The user closed the window: the hold ends as on Alt-q.
+void close_request() {
+  es.closed = true;
+  es.input_mode = 3;
+}
+
 void client_message(XClientMessageEvent* e) {
+  if (gx11_is_delete_request(e)) {
+    close_request();
+    return;
+  }
   if (e->data.b[0] == 9) {
     es.input_mode = 3;
     return;
@@ -372,6 +386,7 @@ void gclose_event() {
   band_gc.reset();
   es.mapped = 0;
   es.input_mode = 0;
+  es.closed = false;
 }
 
 int gprocess_x11_event(XEvent* e) {
@@ -407,6 +422,13 @@ int gprocess_x11_event(XEvent* e) {
       break;
     case ClientMessage:
       client_message(&e->xclient);
+      break;
+    case DestroyNotify:
+      if (e->xdestroywindow.window == gget_root_window()) {
+        gx11_window_gone(e->xdestroywindow.window);
+        es.mapped = 0;
+        close_request();
+      }
       break;
     case KeyPress:
       key_press(&e->xkey);
@@ -451,6 +473,11 @@ int gx11_hold(int flag) {
   if (!active()) return 0;
   gcheck_event();
   gsync();
+  // A window closed before the hold began has nothing left to show.
+  if (es.closed || !gget_root_window()) {
+    es.input_mode = 0;
+    return 0;
+  }
   if (gget_looping()) ZOR_init_time();
   es.input_mode = 1;
   Grefresh_CB refresh_CB = nullptr;
@@ -466,6 +493,8 @@ int gx11_hold(int flag) {
       gset_cursor(3);
       gloop_sleep();
       if (es.input_mode == 3) break;
+      // Looping stopped while the frame was on screen: it stays there.
+      if (!gget_looping()) continue;
       if (es.mapped) gdisplay_frame(ginc_frame(0));
       ZOR_init_time();
       users = gcheck_event();

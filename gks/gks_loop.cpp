@@ -336,10 +336,12 @@ int gloop_sleep() {
   if (ls.cur_image < 0 || ls.cur_image >= ls.num_images) return -1;
   const float delay = ls.images[size_t(ls.cur_image)].delay;
   for (;;) {
-    const float left = delay - ZOR_elapse_time();
-    if (left <= 0.0f) break;
+    // Events that arrived while the frame was shown act on that frame
+    // (a stop, a deletion) before the loop moves on.
     gcheck_event();
     if (ls.cur_image < 0 || ls.cur_image >= ls.num_images || gget_input_mode() == 0) break;
+    const float left = delay - ZOR_elapse_time();
+    if (left <= 0.0f) break;
     ZOR_sleep(std::min(left, 0.2f));
   }
   return 0;

@@ -78,6 +78,10 @@ struct X11State {
   int refresh = 0;
   Grefresh_CB refresh_CB = nullptr;
   std::string title_extra;
+  // The window manager's close protocol: WM_PROTOCOLS messages carrying
+  // WM_DELETE_WINDOW ask the program to close the window.
+  Atom wm_protocols = None;
+  Atom wm_delete = None;
 };
 
 // Never destroyed: a program that ends with the window open (exit from
@@ -259,8 +263,10 @@ class X11Device : public GksDevice {
     if (type_ == GWS_WIN) {
       gdelete_all_frames();
       greset_zoom();
-      XUnmapWindow(d, xs.root_window);
-      XDestroyWindow(d, xs.root_window);
+      if (xs.root_window) {
+        XUnmapWindow(d, xs.root_window);
+        XDestroyWindow(d, xs.root_window);
+      }
       xs.root_window = 0;
     } else if (xs.pix_mode == 9) {
       send_client_message(9);
@@ -609,8 +615,8 @@ class X11Device : public GksDevice {
     XSetWMNormalHints(d, win, &hints);
 
     const char* iconic = XGetDefault(d, gget_prog_name(), "iconic");
-    const char* icon_res = RES_get("icon");
-    const bool start_iconic = (iconic && stricmp(iconic, "on") == 0) || (icon_res && *icon_res);
+    // "-ic" alone asks for an iconic start as much as "-ic=on" does.
+    const bool start_iconic = (iconic && stricmp(iconic, "on") == 0) || RES_getflag("icon");
     std::vector<unsigned char> bits = icon_bits();
     xs.icon = XPixmapOwner(d, XCreatePixmapFromBitmapData(
                                   d, win, reinterpret_cast<char*>(bits.data()), 48, 48,
@@ -625,6 +631,11 @@ class X11Device : public GksDevice {
     std::string cls = "Zor";
     XClassHint ch = {prog.data(), cls.data()};
     XSetClassHint(d, win, &ch);
+    // Take part in the window manager's close protocol, so that closing
+    // the window ends the program instead of the manager killing it.
+    xs.wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    xs.wm_delete = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, win, &xs.wm_delete, 1);
 
     XGCValues v = {};
     v.foreground = xs.fore_colr;
@@ -904,7 +915,7 @@ unsigned long gget_fore_pixel() { return xs.fore_colr; }
 
 int gresize_window(int w, int h) {
   Display* d = xs.display.get();
-  if (!d || !xs.own_window) return 0;
+  if (!d || !xs.own_window || !xs.root_window) return 0;
   int nw = w, nh = h;
   if (w <= 0) {
     XWindowAttributes wa = {};
@@ -936,7 +947,7 @@ int gresize_window(int w, int h) {
 }
 
 int gset_cursor(int n) {
-  if (!xs.display || !xs.own_window || n < 0 || n >= NUM_CURSORS) return 0;
+  if (!xs.display || !xs.own_window || !xs.root_window || n < 0 || n >= NUM_CURSORS) return 0;
   if (n == xs.cur_cursor) return 0;
   XDefineCursor(xs.display.get(), xs.root_window, xs.cursors[size_t(n)]);
   XFlush(xs.display.get());
@@ -1019,6 +1030,19 @@ int gget_xerror() { return xe.Xerror; }
 void greset_xerror() {
   xe.Xerror = 0;
   xe.num_error = 0;
+}
+
+bool gx11_is_delete_request(const XClientMessageEvent* e) {
+  return e && xs.own_window && xs.wm_protocols != None && e->message_type == xs.wm_protocols &&
+         e->format == 32 && Atom(e->data.l[0]) == xs.wm_delete;
+}
+
+void gx11_window_gone(Window w) {
+  if (!xs.own_window || !xs.root_window || w != xs.root_window) return;
+  // The window no longer exists on the server; its pixmaps still do and
+  // are freed at close. Nothing may name the window again.
+  xs.root_window = 0;
+  xs.cur_cursor = -1;
 }
 
 void gx11_store_title() {

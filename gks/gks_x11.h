@@ -115,6 +115,11 @@ std::unique_ptr<GksDevice> gx11_device();      // type 1
 std::unique_ptr<GksDevice> gx11_pix_device();  // type 6
 // Sets the window and icon name of the own window from the title.
 void gx11_store_title();
+// True for the window manager's request to close the own window.
+bool gx11_is_delete_request(const XClientMessageEvent* e);
+// Another client destroyed window `w`: when it is the own window, the
+// workstation forgets it (drawing goes on into the pixmaps only).
+void gx11_window_gone(Window w);
 
 // ---- Images (the driver's image operations) ----
 struct IMG_report;

@@ -471,11 +471,20 @@ int SAT_image_setup(IMG_report* image, Domain* out) {
     MAP_domain(&d);
     out->dx = d.dx;
     out->dy = d.dy;
-    float x, y, lat = kMissing, lon = kMissing;
-    MAP_grid_tran(float(w) / 2.0f, float(h) / 2.0f, &x, &y);
-    MAP_untran(x, y, &lat, &lon);
-    out->clat = lat;
-    out->clon = lon;
+    // The centre of a W x H grid is grid point ((W-1)/2, (H-1)/2). When the
+    // image fills the area exactly (it was remapped onto the plot domain)
+    // that point is its domain's own centre: taken as it is, so that a
+    // re-plot of the plot domain draws the very same picture.
+    if (code >= 1 && code <= 9 && d.nx == w && d.ny == h && !missing(d.clat) && !missing(d.clon)) {
+      out->clat = d.clat;
+      out->clon = d.clon;
+    } else {
+      float x, y, lat = kMissing, lon = kMissing;
+      MAP_grid_tran(float(w - 1) / 2.0f, float(h - 1) / 2.0f, &x, &y);
+      MAP_untran(x, y, &lat, &lon);
+      out->clat = lat;
+      out->clon = lon;
+    }
     out->plat = d.plat;
     out->plon = d.plon;
     out->nx = w;

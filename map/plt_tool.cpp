@@ -66,6 +66,9 @@ struct PlotState {
   PLT_domain_func resize_func = nullptr;
   PLT_refresh_func refresh_func = nullptr;
   int refresh_period = 0;
+  // The domain asked for (see PLT_set_domain).
+  Domain asked;
+  bool have_asked = false;
   // Zoom memory.
   Domain first_domain;
   int zoom_count = 0;
@@ -115,6 +118,14 @@ int replot(F f) {
   return r;
 }
 
+// The domain a redraw starts from: the one asked for, else the current one.
+Domain replot_domain() {
+  Domain d;
+  if (ps.have_asked) return ps.asked;
+  MAP_get_domain(&d);
+  return d;
+}
+
 int call_domain_func(PLT_domain_func f, Domain* d) {
   if (!f) return -1;
   return replot([&] { return f(d); });
@@ -154,6 +165,12 @@ void PLT_reset_state() { ps = PlotState{}; }
 int PLT_set_kernel_hooks() {
   gset_image_reader(read_image_file);
   gset_dump_func(write_dump);
+  return 0;
+}
+
+int PLT_set_domain(const Domain* d) {
+  ps.have_asked = d != nullptr;
+  if (d) ps.asked = *d;
   return 0;
 }
 
@@ -544,7 +561,7 @@ int PLT_plot_zoom(const char* event, float x, float y) {
     MAP_get_domain(&d);
     const float x0 = std::min(x, ps.band_x), x1 = std::max(x, ps.band_x);
     const float y0 = std::min(y, ps.band_y), y1 = std::max(y, ps.band_y);
-    const Domain before = d;
+    const Domain before = replot_domain();
     if (d.proj >= 1 && d.proj <= 9) {
       float lat, lon;
       if (MAP_untran((x0 + x1) / 2.0f, (y0 + y1) / 2.0f, &lat, &lon) != 1 || lat == -9999.0f)
@@ -582,8 +599,7 @@ int PLT_plot_zoom(const char* event, float x, float y) {
     return call_domain_func(ps.zoom_func, &d);
   }
   if (strcmp(event, "r-Alt") == 0) {
-    Domain d;
-    MAP_get_domain(&d);
+    Domain d = replot_domain();
     return call_domain_func(ps.zoom_func, &d);
   }
   return -1;
@@ -591,8 +607,7 @@ int PLT_plot_zoom(const char* event, float x, float y) {
 
 int PLT_plot_resize(const char* event, float x, float y) {
   if (!event || strcmp(event, "size") != 0) return -1;
-  Domain d;
-  MAP_get_domain(&d);
+  Domain d = replot_domain();
   return call_domain_func(ps.resize_func, &d);
 }
 

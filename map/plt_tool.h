@@ -56,6 +56,11 @@ int PLT_set_callback(PLT_callback_func f);
 int PLT_set_zoom_func(PLT_domain_func f);
 int PLT_set_resize_func(PLT_domain_func f);
 int PLT_set_refresh_func(int seconds, PLT_refresh_func f);
+// The domain the program was asked to draw, before it was fitted to the
+// window. Redraws, resizes and the way back from a zoom start again from
+// it, so that they show the same area however often they run (without it
+// they start from the current map domain).
+int PLT_set_domain(const Domain* d);
 // What the window layer calls: the program's mouse/key callback and the
 // refresh period in seconds (0 = no refresh timer).
 PLT_callback_func PLT_get_callback();

@@ -183,6 +183,21 @@ TEST_F(ResourceDecode, KeyLookupOrder) {
   EXPECT_EQ(RES_getvals("plot_domain", v), 3);
 }
 
+TEST_F(ResourceDecode, FlagOptionsAreOnWhenBare) {
+  const struct {
+    std::vector<std::string> args;
+    int on;
+  } cases[] = {
+      {{"-ic"}, 1},         {{"-ic", "f1"}, 1},  // the next argument stays positional
+      {{"-ic=on"}, 1},      {{"-ic=yes"}, 1},    {{"-ic=OFF"}, 0},
+      {{"-ic=no"}, 0},      {{"-ic=false"}, 0},  {{"f1"}, 0},
+  };
+  for (const auto& c : cases) {
+    decode(c.args);
+    EXPECT_EQ(RES_getflag("icon"), c.on) << c.args[0];
+  }
+}
+
 TEST_F(ResourceDecode, ConversionsWithSideEffects) {
   decode({"-de", "p,out file,x.ps", "-pl", "none", "-pf", "over", "-dr", "map,data"});
   EXPECT_EQ(FLAG_get(FLAG_DEVICE), 4);

@@ -317,6 +317,79 @@ TEST_F(X11Events, HoldLoopsThroughTheFrames) {
   EXPECT_EQ(xt_rgb(xt_read(), 5, 5), colours[cur]);
 }
 
+// Stopping the loop keeps the frame that was on screen when the key came,
+// and Alt-d then deletes that frame.
+TEST_F(X11Events, LoopStopAndDeleteActOnTheFrameShown) {
+  const Rgb colours[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  for (int i = 0; i < 3; ++i) {
+    gselect_frame(gcreate_frame(-1));
+    xt_fill(XT_RED + i, 0, 0, 9, 9);
+  }
+  gdisplay_frame(0);
+  gset_looping(1);
+  ginc_loop_delay(-0.2f);  // 0.3 s per frame
+  const Window win = gget_root_window();
+  std::string shown_later;
+  unsigned long pixel_later = 0;
+  std::thread user([&] {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    auto name = [&] {
+      char* n = nullptr;
+      std::string s;
+      if (XFetchName(d, win, &n) && n) {
+        s = n;
+        XFree(n);
+      }
+      return s;
+    };
+    auto ends_with = [](const std::string& s, const std::string& tail) {
+      return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    auto alt_key = [&](KeySym sym, unsigned state) {
+      XEvent ev = {};
+      ev.xkey.type = KeyPress;
+      ev.xkey.display = d;
+      ev.xkey.window = win;
+      ev.xkey.root = DefaultRootWindow(d);
+      ev.xkey.state = state;
+      ev.xkey.keycode = XKeysymToKeycode(d, sym);
+      ev.xkey.same_screen = True;
+      ev.xkey.send_event = True;
+      XSendEvent(d, win, True, KeyPressMask, &ev);
+      XSync(d, False);
+    };
+    // Stop as soon as frame 1 is on screen.
+    for (int i = 0; i < 1000 && !ends_with(name(), "[1]"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    alt_key(XK_l, Mod1Mask);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    shown_later = name();
+    if (XImage* xi = XGetImage(d, win, 5, 5, 1, 1, AllPlanes, ZPixmap)) {
+      pixel_later = XGetPixel(xi, 0, 0);
+      XDestroyImage(xi);
+    }
+    alt_key(XK_d, Mod1Mask);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    alt_key(XK_Return, 0);
+    XCloseDisplay(d);
+  });
+  alarm(30);
+  ghold(0);
+  alarm(0);
+  user.join();
+  EXPECT_TRUE(shown_later.size() >= 3 && shown_later.compare(shown_later.size() - 3, 3, "[1]") == 0)
+      << shown_later;
+  EXPECT_EQ(pixel_later, 0x00FF00UL);
+  EXPECT_EQ(gget_looping(), 0);
+  // The green frame is gone, red and blue remain.
+  ASSERT_EQ(gget_num_images(), 2);
+  gselect_frame(0);
+  EXPECT_EQ(xt_rgb(xt_read(), 5, 5), colours[0]);
+  gselect_frame(1);
+  EXPECT_EQ(xt_rgb(xt_read(), 5, 5), colours[2]);
+}
+
 TEST_F(X11Events, FrameRequestOfADrawingProcessMakesAFrame) {
   Sender s;
   xt_fill(XT_RED, 0, 0, 9, 9);

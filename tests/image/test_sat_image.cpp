@@ -143,10 +143,20 @@ TEST_F(SatImage, SizingAndPlotDomain) {
   Domain plot;
   SAT_image_setup(&img, &plot);
   EXPECT_EQ(plot.proj, 2);
-  EXPECT_NEAR(plot.clat, 20.0f, 0.11f);
-  EXPECT_NEAR(plot.clon, -100.0f, 0.11f);
+  // The plot domain of an image that fills the area is the image's own:
+  // drawing it again changes nothing.
+  EXPECT_EQ(plot.clat, 20.0f);
+  EXPECT_EQ(plot.clon, -100.0f);
   EXPECT_EQ(plot.nx, 101);
   for (uint8_t v : img.data) ASSERT_EQ(v, 255);
+
+  // A smaller image sits at the top left: the area's centre, grid point
+  // (50, 25), lies 50 and 25 cells from the image's first pixel.
+  SAT_param().pix_off = 0;
+  IMG_report small = make_image(51, 26, "ll,20,-100,51,26,0.1,0.1", [](int, int) { return 10; });
+  SAT_image_setup(&small, &plot);
+  EXPECT_NEAR(plot.clat, 20.0f + 1.25f - 2.5f, 1e-4f);
+  EXPECT_NEAR(plot.clon, -100.0f - 2.5f + 5.0f, 1e-4f);
 }
 
 }  // namespace

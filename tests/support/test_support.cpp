@@ -130,6 +130,64 @@ RunResult run_sat(const std::vector<std::string>& args, const RunOptions& opt) {
   return run_program(argv, o);
 }
 
+BackgroundRun::BackgroundRun(const std::vector<std::string>& argv, const RunOptions& opt,
+                             const std::string& out_file, const std::string& err_file) {
+  std::vector<std::string> envs = child_environment(opt);
+  std::vector<char*> cargv, cenv;
+  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  for (const auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
+  cenv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(126);
+    setpgid(0, 0);
+    execve(cargv[0], cargv.data(), cenv.data());
+    _exit(127);
+  }
+  pid_ = pid;
+}
+
+BackgroundRun::~BackgroundRun() {
+  if (pid_ > 0 && status_ < 0) {
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    int st = 0;
+    waitpid(pid_, &st, 0);
+  }
+}
+
+int BackgroundRun::wait(double seconds) {
+  if (pid_ <= 0) return -1;
+  if (status_ >= 0) return status_;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int st = 0;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 255;
+      return status_;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    usleep(10000);
+  }
+}
+
+std::unique_ptr<BackgroundRun> start_sat(const std::vector<std::string>& args, const RunOptions& opt,
+                                         const std::string& out_file, const std::string& err_file) {
+  std::vector<std::string> argv{SAT_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunOptions o = opt;
+  if (!o.env.count("zordefault")) o.env["zordefault"] = "/nonexistent";
+  return std::make_unique<BackgroundRun>(argv, o, out_file, err_file);
+}
+
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "sattest.XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,28 @@ struct RunOptions {
 RunResult run_program(const std::vector<std::string>& argv, const RunOptions& opt = {});
 // Runs the built sat binary with the given arguments.
 RunResult run_sat(const std::vector<std::string>& args, const RunOptions& opt = {});
+
+// A program running in the background (a window the test talks to): its
+// output goes to files, it is killed when the object goes out of scope.
+class BackgroundRun {
+ public:
+  BackgroundRun(const std::vector<std::string>& argv, const RunOptions& opt, const std::string& out_file,
+                const std::string& err_file);
+  ~BackgroundRun();
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+  bool started() const { return pid_ > 0; }
+  // Waits at most `seconds` for the end; the exit status (128 + signal
+  // for a signal), or -1 when it still runs.
+  int wait(double seconds);
+
+ private:
+  int pid_ = -1;
+  int status_ = -1;
+};
+// Starts the built sat binary in the background.
+std::unique_ptr<BackgroundRun> start_sat(const std::vector<std::string>& args, const RunOptions& opt,
+                                         const std::string& out_file, const std::string& err_file);
 
 // A fresh temporary directory removed (recursively) on destruction.
 class TempDir {
