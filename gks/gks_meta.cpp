@@ -75,23 +75,37 @@ void cgm_element(int cls, int id, const std::vector<uint8_t>& param, bool long_f
   cgm_bytes(b);
 }
 
+// A string parameter: its length byte and its characters.
+std::vector<uint8_t> cgm_string(const std::string& text) {
+  std::vector<uint8_t> p;
+  p.reserve(text.size() + 1);
+  p.push_back(uint8_t(text.size()));
+  for (char c : text) p.push_back(uint8_t(c));
+  return p;
+}
+
+// The elements in the order ISO 8632 asks for: BEGIN METAFILE, the metafile
+// descriptor, BEGIN PICTURE, the picture descriptor (VDC EXTENT), BEGIN
+// PICTURE BODY. The VDC extent is the page the drawing uses (print units of
+// the surface, whole page at least), so that readers show all of it.
 void cgm_preamble() {
-  cgm_element(0, 1, {});
+  cgm_element(0, 1, cgm_string(""));
   std::vector<uint8_t> p;
   put_word(&p, 1);
   cgm_element(1, 1, p);
-  const char* desc = "ZORCGM-1.0";
-  p.assign(1, uint8_t(strlen(desc)));
-  p.insert(p.end(), desc, desc + strlen(desc));
-  cgm_element(1, 2, p);
+  cgm_element(1, 2, cgm_string("ZORCGM-1.0"));
   p.clear();
   for (int v : {1, -1, 1}) put_word(&p, v);
   cgm_element(1, 11, p);
   cgm_element(1, 9, {255});
+  cgm_element(0, 3, cgm_string(""));
+  int w = 0, h = 0, x = 0, y = 0;
+  gget_win_size(&w, &h);
+  gget_win_offset(&x, &y);
   p.clear();
-  for (int v : {0, 0, 10000, 8000}) put_word(&p, v);
+  for (int v : {0, 0, std::clamp(std::max(1000, x + w), 1, 32767), std::clamp(std::max(800, y + h), 1, 32767)})
+    put_word(&p, v);
   cgm_element(2, 6, p);
-  cgm_element(0, 3, {});
   cgm_element(0, 4, {});
 }
 
@@ -503,20 +517,38 @@ struct Setter {
   const char* key;
   Arg arg;
   void (*call)(int, int, float, Gpt);
+  bool foreground = false;  // a line, marker or text colour
 };
 
+// A drawing made for a black background (the window's default) has its
+// labels and frame in white; on a device with inverted colours (a white
+// page: colour PostScript, an inverted window) the direct output draws them
+// in black. Replayed on such a device (or the other way round: a drawing
+// made with inverted colours replayed on a black background), white line,
+// marker and text colours become black and black ones white.
+int fore_index(int i) {
+  if (i < 0 || i > 255) return i;
+  int to = -1;
+  if (gis_color_near(i, 1.0f, 1.0f, 1.0f, 0)) {
+    to = galloc_colr(0.0f, 0.0f, 0.0f, -1);
+  } else if (gis_color_near(i, 0.0f, 0.0f, 0.0f, 0)) {
+    to = galloc_colr(1.0f, 1.0f, 1.0f, -1);
+  }
+  return to >= 0 ? to : i;
+}
+
 const Setter setters[] = {
-    {"PL_CLR", Arg::Int, [](int i, int, float, Gpt) { gset_line_colr_ind(i); }},
+    {"PL_CLR", Arg::Int, [](int i, int, float, Gpt) { gset_line_colr_ind(i); }, true},
     {"PL_LW", Arg::Float, [](int, int, float f, Gpt) { gset_linewidth(f); }},
     {"PL_TYPE", Arg::Int, [](int i, int, float, Gpt) { gset_linetype(i); }},
-    {"PM_CLR", Arg::Int, [](int i, int, float, Gpt) { gset_marker_colr_ind(i); }},
+    {"PM_CLR", Arg::Int, [](int i, int, float, Gpt) { gset_marker_colr_ind(i); }, true},
     {"PM_SIZE", Arg::Float, [](int, int, float f, Gpt) { gset_marker_size(f); }},
     {"PM_WDTH", Arg::Float, [](int, int, float f, Gpt) { gset_marker_width(f); }},
     {"PM_TYPE", Arg::Int, [](int i, int, float, Gpt) { gset_marker_type(i); }},
     {"FA_CLR", Arg::Int, [](int i, int, float, Gpt) { gset_fill_colr_ind(i); }},
     {"FA_INT", Arg::Int, [](int i, int, float, Gpt) { gset_fill_int_style(i); }},
     {"FA_ST", Arg::Int, [](int i, int, float, Gpt) { gset_fill_style_ind(i); }},
-    {"TE_CLR", Arg::Int, [](int i, int, float, Gpt) { gset_text_colr_ind(i); }},
+    {"TE_CLR", Arg::Int, [](int i, int, float, Gpt) { gset_text_colr_ind(i); }, true},
     {"TE_HGHT", Arg::Float, [](int, int, float f, Gpt) { gset_char_ht(f); }},
     {"TE_EXP", Arg::Float, [](int, int, float f, Gpt) { gset_expan(f); }},
     {"TE_WDTH", Arg::Float, [](int, int, float f, Gpt) { gset_text_width(f); }},
@@ -603,13 +635,30 @@ int gmeta_init_file() {
   out_str(gks_format("#Title: ZOR Graphics Display: %s\n", one_line(gget_win_title()).c_str()));
   out_str("#Creator: ZOR Metafile Processor-1.0\n");
   out_str(gks_format("#CreationDate: %s", stamp));
+  if (gget_inverse()) out_str("INV 1\n");
   return 0;
 }
 
 int gmeta_close_file() {
   if (!mt.out_file) return -1;
-  if (mt.meta_type == 1 && !mt.append) cgm_element(0, 5, {});
-  close_stream();
+  if (mt.meta_type == 1 && !mt.append) {
+    cgm_element(0, 5, {});  // END PICTURE
+    cgm_element(0, 2, {});  // END METAFILE
+  }
+  // A full disk or a failed command is reported like the other file
+  // workstations do: the run then ends with the output failure status.
+  int rc = 0;
+  const bool was_pipe = mt.stream.is_pipe;
+  const bool ok = gks_stream_close(&mt.stream, &rc) == 0;
+  mt.out_file = nullptr;
+  if (rc != 0) {
+    gerr_printf("gmeta_close_file", "print command failed (status %d)\n", rc);
+    return -1;
+  }
+  if (!ok) {
+    if (!was_pipe) gerr_printf("gmeta_close_file", "error writing metafile\n");
+    return -1;
+  }
   MESS_print(MESS_MESS, "Created metafile\n");
   return 0;
 }
@@ -644,10 +693,19 @@ int gread_metafile(const char* name) {
                name);
   };
   std::vector<Gpt> pts;
+  // Colours of a drawing made for the other background: see fore_index.
+  int recorded_inverse = 0;
   while (!r.at_end()) {
     const std::string key = r.word();
+    const bool swap = (gget_inverse() != 0) != (recorded_inverse != 0);
     int n = 0;
-    if (key == "WS_WIN") {
+    if (key == "INV") {
+      if (r.get_int(&n)) {
+        recorded_inverse = n;
+      } else {
+        bad(key);
+      }
+    } else if (key == "WS_WIN") {
       Glim l;
       if (!r.get_int(&n) || !r.get_lim(&l)) bad(key);
     } else if (key == "VP" || key == "WIN") {
@@ -732,6 +790,7 @@ int gread_metafile(const char* name) {
           break;
       }
       if (ok) {
+        if (swap && s->foreground) a = fore_index(a);
         s->call(a, b, f, p);
       } else {
         bad(key);
@@ -756,8 +815,9 @@ int gobj_print_meta() {
     mt.meta_type = old_type;
     return -1;
   }
+  if (gget_inverse()) out_str("INV 1\n");
   for (const drawable& d : objs) write_obj(d);
-  gmeta_close_file();
+  const int status = gmeta_close_file();
   mt.meta_type = old_type;
-  return 0;
+  return status == 0 ? 0 : -1;
 }

@@ -153,6 +153,36 @@ TEST_F(Meta, ReplayOnPostScriptMatchesDirectDrawing) {
   EXPECT_EQ(a, b);
 }
 
+// A drawing made with inverted colours (black labels on a white page) says
+// so; replayed where colours are not inverted, its black lines and text
+// come out white, other colours as they were.
+TEST_F(Meta, InvertedDrawingReplayedOnABlackBackground) {
+  const std::string mf = dir.file("inv.meta"), out = dir.file("inv.out");
+  gset_inverse(1);
+  ASSERT_EQ(gopen_ws(1, mf.c_str(), GWS_META), 0);
+  const Gcolr_rep black{0, 0, 0}, white{1, 1, 1}, red{1, 0, 0};
+  gset_colr_rep(1, 3, &black);
+  gset_colr_rep(1, 4, &white);
+  gset_colr_rep(1, 5, &red);
+  Gpt pts[2] = {{0.1f, 0.1f}, {0.5f, 0.5f}};
+  gset_line_colr_ind(3);
+  gpolyline(2, pts);
+  gset_text_colr_ind(5);
+  gtext(&pts[0], "red");
+  gclose_ws(1);
+  gset_inverse(0);
+  const std::string text = read_file(mf);
+  EXPECT_NE(text.find("\nINV 1\n"), std::string::npos) << text;
+
+  ASSERT_EQ(gopen_ws(1, out.c_str(), GWS_META), 0);
+  EXPECT_EQ(gread_metafile(mf.c_str()), 0);
+  gclose_ws(1);
+  const std::string replayed = read_file(out);
+  EXPECT_NE(replayed.find("PL_CLR 4\n"), std::string::npos) << replayed;
+  EXPECT_NE(replayed.find("TE_CLR 5\n"), std::string::npos) << replayed;
+  EXPECT_EQ(replayed.find("INV 1"), std::string::npos) << replayed;
+}
+
 // Hand-written records: long text is cut, a colour of another workstation
 // lands on workstation 1, the first line is not lost when it is a record,
 // and unknown words skip their line.
@@ -295,18 +325,59 @@ TEST_F(Meta, MetafileOptionsAndOpenFailure) {
   }
 }
 
-// A CGM metafile: the preamble, the clip rectangles of the viewports and
-// the polylines in print units; no other drawing; END PICTURE at the end.
+// One element of a binary CGM file as ISO 8632-3 frames it: a header word
+// of class, id and parameter length (31 = the length follows in the next
+// word), the parameters, and a pad byte after an odd length.
+struct CgmElement {
+  int cls, id;
+  std::string param;
+};
+
+std::vector<CgmElement> cgm_elements(const std::string& bytes) {
+  std::vector<CgmElement> out;
+  auto word = [&](size_t at) { return (uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]); };
+  size_t at = 0;
+  while (at + 2 <= bytes.size()) {
+    const int head = word(at);
+    at += 2;
+    size_t len = size_t(head & 31);
+    if (len == 31) {
+      if (at + 2 > bytes.size()) break;
+      len = size_t(word(at) & 0x7fff);
+      at += 2;
+    }
+    if (at + len > bytes.size()) {
+      ADD_FAILURE() << "element runs past the end at byte " << at;
+      break;
+    }
+    out.push_back({head >> 12, (head >> 5) & 127, bytes.substr(at, len)});
+    at += len + (len % 2);
+  }
+  EXPECT_EQ(at, bytes.size());
+  return out;
+}
+
+int cgm_word(const std::string& p, size_t i) {
+  return int(int16_t(uint16_t((uint8_t(p[2 * i]) << 8) | uint8_t(p[2 * i + 1]))));
+}
+
+// A CGM metafile in the element order of ISO 8632: BEGIN METAFILE, the
+// metafile descriptor, BEGIN PICTURE, VDC EXTENT in the picture descriptor,
+// BEGIN PICTURE BODY, clip rectangles and polylines in print units, END
+// PICTURE, END METAFILE last. The declared extent holds every point drawn
+// and is the page the drawing uses.
 TEST_F(Meta, CgmMetafile) {
   const std::string cgm = dir.file("x.cgm");
   ASSERT_EQ(gopen_ws(1, (cgm + ",cgm").c_str(), GWS_META), 0);
   Glim win{0, 100, 0, 80};
-  Glim vp{0.1f, 0.9f, 0.1f, 0.7f};
+  Glim vp{0.0f, 1.0f, 0.0f, 0.8f};
+  gset_ws_win(1, &vp);  // the whole page, as the drawing layer sets it
   gset_win(1, &win);
   gset_vp(1, &vp);
   gsel_norm_tran(1);
   const Glim c = gget_print_clip();
-  Gpt pts[3] = {{10, 20}, {50, 60}, {90, 5}};
+  // The corners of the whole surface and a point inside.
+  Gpt pts[4] = {{0, 0}, {100, 80}, {50, 60}, {90, 5}};
   std::vector<int> coords;
   for (const Gpt& p : pts) {
     coords.push_back(int(xW_ps(p.x)));
@@ -314,41 +385,56 @@ TEST_F(Meta, CgmMetafile) {
   }
   gset_line_colr_ind(1);
   gset_linetype(2);
-  gpolyline(3, pts);
+  gpolyline(4, pts);
   gpolymarker(3, pts);
   gfill_area(3, pts);
   Gpt at{5, 5};
   gtext(&at, "no text in CGM");
   ASSERT_EQ(gclose_ws(1), 0);
 
-  const std::string bytes = read_file(cgm);
-  auto word = [&](size_t at) {
-    return int(int16_t(uint16_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]))));
-  };
-  const std::string expected_preamble(
-      "\x00\x20"                                           // BEGIN METAFILE
-      "\x10\x22\x00\x01"                                   // METAFILE VERSION 1
-      "\x10\x4b\x0aZORCGM-1.0\x00"                         // METAFILE DESCRIPTION
-      "\x11\x66\x00\x01\xff\xff\x00\x01"                   // METAFILE ELEMENT LIST
-      "\x11\x21\xff\x00"                                   // MAXIMUM COLOUR INDEX
-      "\x20\xc8\x00\x00\x00\x00\x27\x10\x1f\x40"           // VDC EXTENT
-      "\x00\x60\x00\x80",                                  // BEGIN PICTURE, BODY
-      46);
-  // The clip of transform 0 written at opening, the clip of the selected
-  // transform, the polyline and the end.
-  ASSERT_EQ(bytes.size(), 46u + 10 + 10 + 4 + 12 + 2);
-  EXPECT_EQ(bytes.substr(0, 46), expected_preamble);
-  const size_t clip = 46 + 10;
-  const size_t pl = clip + 10;
-  EXPECT_EQ(word(clip), 0x30a8);
-  EXPECT_EQ(word(clip + 2), int(c.x_min));
-  EXPECT_EQ(word(clip + 4), int(c.y_min));
-  EXPECT_EQ(word(clip + 6), int(c.x_max));
-  EXPECT_EQ(word(clip + 8), int(c.y_max));
-  EXPECT_EQ(word(pl), 0x403f);
-  EXPECT_EQ(word(pl + 2), 12);
-  for (size_t i = 0; i < coords.size(); ++i) EXPECT_EQ(word(pl + 4 + 2 * i), coords[i]) << i;
-  EXPECT_EQ(word(bytes.size() - 2), 0x00a0);
+  const std::vector<CgmElement> e = cgm_elements(read_file(cgm));
+  std::vector<std::pair<int, int>> kinds;
+  for (const CgmElement& x : e) kinds.emplace_back(x.cls, x.id);
+  const std::vector<std::pair<int, int>> expected = {
+      {0, 1},                          // BEGIN METAFILE
+      {1, 1}, {1, 2}, {1, 11}, {1, 9},  // VERSION, DESCRIPTION, ELEMENT LIST, MAX COLOUR INDEX
+      {0, 3},                          // BEGIN PICTURE
+      {2, 6},                          // VDC EXTENT
+      {0, 4},                          // BEGIN PICTURE BODY
+      {3, 5}, {3, 5}, {3, 5},          // clips: at opening, new page window, transform 1
+      {4, 1},                          // the polyline, nothing for markers, fills, text
+      {0, 5},                          // END PICTURE
+      {0, 2}};                         // END METAFILE
+  ASSERT_EQ(kinds, expected);
+  EXPECT_EQ(e[0].param, std::string(1, '\0'));  // an empty metafile name
+  EXPECT_EQ(e[1].param, std::string("\x00\x01", 2));
+  EXPECT_EQ(e[2].param, "\x0aZORCGM-1.0");
+  EXPECT_EQ(e[3].param, std::string("\x00\x01\xff\xff\x00\x01", 6));
+  EXPECT_EQ(e[4].param, "\xff");
+  // The 10 x 8 inch surface in hundredths.
+  ASSERT_EQ(e[6].param.size(), 8u);
+  const int x0 = cgm_word(e[6].param, 0), y0 = cgm_word(e[6].param, 1);
+  const int x1 = cgm_word(e[6].param, 2), y1 = cgm_word(e[6].param, 3);
+  EXPECT_EQ(x0, 0);
+  EXPECT_EQ(y0, 0);
+  EXPECT_EQ(x1, 1000);
+  EXPECT_EQ(y1, 800);
+  const std::string& clip = e[10].param;
+  EXPECT_EQ(cgm_word(clip, 0), int(c.x_min));
+  EXPECT_EQ(cgm_word(clip, 1), int(c.y_min));
+  EXPECT_EQ(cgm_word(clip, 2), int(c.x_max));
+  EXPECT_EQ(cgm_word(clip, 3), int(c.y_max));
+  const std::string& pl = e[11].param;
+  ASSERT_EQ(pl.size(), coords.size() * 2);
+  for (size_t i = 0; i < coords.size(); ++i) {
+    EXPECT_EQ(cgm_word(pl, i), coords[i]) << i;
+    const bool is_x = i % 2 == 0;
+    EXPECT_GE(cgm_word(pl, i), is_x ? x0 : y0) << i;
+    EXPECT_LE(cgm_word(pl, i), is_x ? x1 : y1) << i;
+  }
+  // The far corner of the surface is the far corner of the extent.
+  EXPECT_GE(coords[2], x1 - 2);
+  EXPECT_GE(coords[3], y1 - 2);
 
   // A polyline too long for one element is cut into two sharing a point.
   const std::string big = dir.file("big.cgm");
@@ -357,10 +443,11 @@ TEST_F(Meta, CgmMetafile) {
   for (size_t i = 0; i < many.size(); ++i) many[i] = Gpt{float(i % 100) / 100.0f, 0.5f};
   gpolyline(int(many.size()), many.data());
   gclose_ws(1);
-  const std::string b = read_file(big);
-  ASSERT_EQ(b.size(), 46u + 10 + (4 + 8191 * 4) + (4 + 1810 * 4) + 2);
-  EXPECT_EQ(uint8_t(b[58]) << 8 | uint8_t(b[59]), 8191 * 4);
-  EXPECT_EQ(uint8_t(b[62 + 8191 * 4]) << 8 | uint8_t(b[63 + 8191 * 4]), 1810 * 4);
+  const std::vector<CgmElement> b = cgm_elements(read_file(big));
+  ASSERT_EQ(b.size(), 13u);
+  EXPECT_EQ(b[9].param.size(), 8191u * 4);
+  EXPECT_EQ(b[10].param.size(), 1810u * 4);
+  EXPECT_EQ(b[9].param.substr(8190 * 4), b[10].param.substr(0, 4));
 }
 
 // The redraw list written on request has no header; an empty list is
