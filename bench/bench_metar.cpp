@@ -44,16 +44,15 @@ int main() {
   std::vector<METAR_report> all;
   const double t_decode = bench::best_of(10, [&] {
     all.clear();
-    reports = METAR_read_file(kSample.c_str(), [&](const METAR_report& r) { all.push_back(r); },
-                              &skipped);
+    reports = METAR_read_file(
+        kSample.c_str(), [&](const METAR_report& r) { all.push_back(r); }, &skipped);
   });
   size_t lines = 0;
   const double t_split = bench::best_of(10, [&] { lines = read_and_split(); });
   const double t_choose = bench::best_of(10, [&] { METAR_latest(all, nullptr, 1.0f); });
-  printf("%d reports decoded, %d skipped, %zu lines; choosing the latest per station %.3f ms\n",
-         reports, skipped, lines, t_choose * 1e3);
+  printf("%d reports decoded, %d skipped, %zu lines; choosing the latest per station %.3f ms\n", reports,
+         skipped, lines, t_choose * 1e3);
   if (reports <= 0) return 1;
-  bench::row("METAR sample decode (17.8k reports)", t_decode * 1e3, "read + line split",
-             t_split * 1e3);
+  bench::row("METAR sample decode (17.8k reports)", t_decode * 1e3, "read + line split", t_split * 1e3);
   return 0;
 }

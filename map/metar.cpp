@@ -152,12 +152,14 @@ bool is_code(sv s, const char* const* list) {
 // Present weather: [-|+|VC][descriptor][phenomena...].
 bool parse_weather(sv t, METAR_report* r) {
   static const char* const descriptors[] = {"MI", "PR", "BC", "DR", "BL", "SH", "TS", "FZ", nullptr};
-  static const char* const phenomena[] = {"DZ", "RA", "SN", "SG", "IC", "PL", "GR", "GS",
-                                          "UP", "BR", "FG", "FU", "VA", "DU", "SA", "HZ",
+  static const char* const phenomena[] = {"DZ", "RA", "SN", "SG", "IC", "PL", "GR",   "GS",
+                                          "UP", "BR", "FG", "FU", "VA", "DU", "SA",   "HZ",
                                           "PY", "PO", "SQ", "FC", "SS", "DS", nullptr};
   sv s = t;
-  if (starts(s, "-") || starts(s, "+")) s.remove_prefix(1);
-  else if (starts(s, "VC")) s.remove_prefix(2);
+  if (starts(s, "-") || starts(s, "+"))
+    s.remove_prefix(1);
+  else if (starts(s, "VC"))
+    s.remove_prefix(2);
   bool any = false;
   if (s.size() >= 2 && is_code(s.substr(0, 2), descriptors)) {
     s.remove_prefix(2);
@@ -186,9 +188,12 @@ bool parse_sky(sv t, METAR_report* r) {
     return true;
   }
   size_t n = 0;
-  if (starts(t, "FEW") || starts(t, "SCT") || starts(t, "BKN") || starts(t, "OVC")) n = 3;
-  else if (starts(t, "VV")) n = 2;
-  else return false;
+  if (starts(t, "FEW") || starts(t, "SCT") || starts(t, "BKN") || starts(t, "OVC"))
+    n = 3;
+  else if (starts(t, "VV"))
+    n = 2;
+  else
+    return false;
   const sv height = t.substr(n, 3);
   const sv type = t.size() > n + 3 ? t.substr(n + 3) : sv();
   if (height.size() != 3 || (!all_digits(height) && height != "///")) return false;
@@ -294,8 +299,8 @@ bool is_heading(sv line) {
   std::vector<sv> t;
   split_blanks(line, t);
   if (t.size() < 3 || t.size() > 4) return false;
-  return t[0].size() >= 4 && t[0].size() <= 6 && is_upper(t[0][0]) && upper_alnum(t[0]) &&
-         t[1].size() == 4 && upper_alnum(t[1]) && all_digits(t[2]) && t[2].size() == 6;
+  return t[0].size() >= 4 && t[0].size() <= 6 && is_upper(t[0][0]) && upper_alnum(t[0]) && t[1].size() == 4 &&
+         upper_alnum(t[1]) && all_digits(t[2]) && t[2].size() == 6;
 }
 
 // A line that names the kind of the reports that follow: "METAR" or
@@ -347,8 +352,10 @@ class BulletinReader {
         flush();
         speci_ = false;
       } else if (c != '\r') {
-        if (line_.size() < MAX_LINE) line_.push_back(c);
-        else line_over_ = true;
+        if (line_.size() < MAX_LINE)
+          line_.push_back(c);
+        else
+          line_over_ = true;
         ++line_len_;
       }
     }
@@ -395,8 +402,7 @@ class BulletinReader {
       return;
     }
     // The product identifier of a US bulletin ("MTRDEN") on a line of its own.
-    if (trim(report_).empty() && line.size() == 6 && starts(line, "MTR") && upper_alnum(line))
-      return;
+    if (trim(report_).empty() && line.size() == 6 && starts(line, "MTR") && upper_alnum(line)) return;
     // A report that lost its "=" ends where the next one begins.
     if (raw[0] != ' ' && !trim(report_).empty() && opens_report(line)) flush();
     size_t start = 0;
@@ -528,8 +534,7 @@ int METAR_decode(std::string_view text, bool speci, METAR_report* report, std::s
       r.visibility = float(10000 / 1609.344);
       if (r.cover == MISSING_I) r.cover = 0;
     } else if (r.wind_speed == MISSING_I && !r.wind_vrb && parse_wind(t, &r)) {
-    } else if (t.size() == 7 && t[3] == 'V' && all_digits(t.substr(0, 3)) &&
-               all_digits(t.substr(4))) {
+    } else if (t.size() == 7 && t[3] == 'V' && all_digits(t.substr(0, 3)) && all_digits(t.substr(4))) {
       // Range of a variable direction: the mean direction is kept.
     } else if (t.size() == 1 && is_digit(t[0]) && i + 1 < tok.size() &&
                parse_vis_sm(tok[i + 1], t[0] - '0', &r)) {
@@ -537,8 +542,7 @@ int METAR_decode(std::string_view text, bool speci, METAR_report* report, std::s
     } else if (r.visibility == MISSING_F && (parse_vis_sm(t, 0, &r) || parse_vis_m(t, &r))) {
     } else if (starts(t, "R") && t.find('/') != sv::npos && t.size() > 4 && is_digit(t[1])) {
       // Runway visual range.
-    } else if (parse_weather(t, &r) || parse_sky(t, &r) || parse_temps(t, &r) ||
-               parse_pressure(t, &r)) {
+    } else if (parse_weather(t, &r) || parse_sky(t, &r) || parse_temps(t, &r) || parse_pressure(t, &r)) {
     } else {
       continue;
     }
@@ -560,8 +564,7 @@ int METAR_read_buffer(std::string_view data, const std::function<void(const META
   return reader.decoded;
 }
 
-int METAR_read_file(const char* path, const std::function<void(const METAR_report&)>& out,
-                    int* skipped) {
+int METAR_read_file(const char* path, const std::function<void(const METAR_report&)>& out, int* skipped) {
   FILE_handle f(FILE_open_data(path ? path : "", "rb"));
   if (!f) return -1;
   BulletinReader reader(out);
@@ -580,8 +583,10 @@ bool METAR_sniff(std::string_view head) {
     if (end == sv::npos) end = head.size();
     sv line = head.substr(start, end - start);
     while (!line.empty() && (line.back() == '\r' || line.front() == '\x01')) {
-      if (line.back() == '\r') line.remove_suffix(1);
-      else line.remove_prefix(1);
+      if (line.back() == '\r')
+        line.remove_suffix(1);
+      else
+        line.remove_prefix(1);
     }
     line = trim(line);
     bool speci = false;
@@ -591,10 +596,9 @@ bool METAR_sniff(std::string_view head) {
   return false;
 }
 
-std::vector<size_t> METAR_latest(const std::vector<METAR_report>& reports, const Date* when,
-                                 float hours) {
-  const bool dated = when && when->year > 0 && when->month >= 1 && when->month <= 12 &&
-                     when->day >= 1 && hours > 0.0f;
+std::vector<size_t> METAR_latest(const std::vector<METAR_report>& reports, const Date* when, float hours) {
+  const bool dated =
+      when && when->year > 0 && when->month >= 1 && when->month <= 12 && when->day >= 1 && hours > 0.0f;
   std::vector<int64_t> minutes(reports.size(), INT64_MIN);
   if (dated) {
     const int64_t t0 = days_from_civil(when->year, when->month, when->day) * 1440 +

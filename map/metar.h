@@ -21,23 +21,23 @@ struct METAR_layer {
 
 // One decoded report. Missing values are -9999 (integers) and -9999.0.
 struct METAR_report {
-  char station[5] = "";   // ICAO identifier
-  bool speci = false;     // SPECI (special report) rather than METAR
-  bool auto_obs = false;  // AUTO: no observer
-  bool corrected = false; // COR: replaces an earlier report of the same time
+  char station[5] = "";                        // ICAO identifier
+  bool speci = false;                          // SPECI (special report) rather than METAR
+  bool auto_obs = false;                       // AUTO: no observer
+  bool corrected = false;                      // COR: replaces an earlier report of the same time
   int day = -9999, hour = -9999, min = -9999;  // issue time, UTC
-  int wind_dir = -9999;   // degrees the wind blows from; -9999 when variable or missing
-  bool wind_vrb = false;  // direction variable (VRB)
-  int wind_speed = -9999; // knots (0: calm)
-  int wind_gust = -9999;  // knots
-  float visibility = -9999.0f;             // statute miles
-  std::vector<std::string> weather;        // present weather groups as coded ("-SHRA", "BR")
-  std::vector<METAR_layer> layers;         // sky layers, lowest first
-  int cover = -9999;      // total sky cover in eighths, 9 when the sky is obscured (VV)
-  float temp = -9999.0f;  // degrees C (tenths from the T remark when present)
-  float dewp = -9999.0f;  // degrees C
-  float altimeter = -9999.0f;  // inches of mercury
-  float slp = -9999.0f;        // sea-level pressure, hPa (SLPppp remark)
+  int wind_dir = -9999;                        // degrees the wind blows from; -9999 when variable or missing
+  bool wind_vrb = false;                       // direction variable (VRB)
+  int wind_speed = -9999;                      // knots (0: calm)
+  int wind_gust = -9999;                       // knots
+  float visibility = -9999.0f;                 // statute miles
+  std::vector<std::string> weather;            // present weather groups as coded ("-SHRA", "BR")
+  std::vector<METAR_layer> layers;             // sky layers, lowest first
+  int cover = -9999;                           // total sky cover in eighths, 9 when the sky is obscured (VV)
+  float temp = -9999.0f;                       // degrees C (tenths from the T remark when present)
+  float dewp = -9999.0f;                       // degrees C
+  float altimeter = -9999.0f;                  // inches of mercury
+  float slp = -9999.0f;                        // sea-level pressure, hPa (SLPppp remark)
 };
 
 // Decodes one report (the text between two "=", without the "="). A leading
@@ -67,5 +67,4 @@ bool METAR_sniff(std::string_view head);
 // or `hours` <= 0, the latest report of each station. Of two reports of the
 // same time a correction (COR) wins, else the later in the list. Returns
 // indexes into `reports`, in the order of first appearance of the station.
-std::vector<size_t> METAR_latest(const std::vector<METAR_report>& reports, const Date* when,
-                                 float hours);
+std::vector<size_t> METAR_latest(const std::vector<METAR_report>& reports, const Date* when, float hours);

@@ -43,11 +43,11 @@ Settings settings;
 std::vector<STN_drawn> last_drawn;
 
 // Parts of the drawing of one station, h = text height.
-constexpr float RADIUS = 0.45f;   // sky circle
-constexpr float GAP = 0.3f;       // between the circle and the texts
-constexpr float SHAFT = 2.6f;     // barb shaft beyond the circle
-constexpr float FEATHER = 1.0f;   // full barb
-constexpr float SPACING = 0.3f;   // between barbs along the shaft
+constexpr float RADIUS = 0.45f;  // sky circle
+constexpr float GAP = 0.3f;      // between the circle and the texts
+constexpr float SHAFT = 2.6f;    // barb shaft beyond the circle
+constexpr float FEATHER = 1.0f;  // full barb
+constexpr float SPACING = 0.3f;  // between barbs along the shaft
 
 struct Box {
   float x0, y0, x1, y1;
@@ -217,8 +217,10 @@ float text_width(const std::string& s, float h) {
 void add_text_box(const TextPart& t, float h, float w, Box* b) {
   const float x0 = t.hor == 3 ? t.x - w : t.hor == 2 ? t.x - w / 2 : t.x;
   float base = t.y;  // the baseline
-  if (t.vert == 3) base = t.y - 0.5f * h;
-  else if (t.vert == 2 || t.vert == 1) base = t.y - h;
+  if (t.vert == 3)
+    base = t.y - 0.5f * h;
+  else if (t.vert == 2 || t.vert == 1)
+    base = t.y - h;
   b->add(x0, base - 0.35f * h);
   b->add(x0 + w, base + h + 0.2f * h);
 }
@@ -227,8 +229,8 @@ void add_text_box(const TextPart& t, float h, float w, Box* b) {
 struct Layout {
   Box box;
   std::vector<TextPart> texts;
-  std::vector<std::vector<Gpt>> lines;   // barb shaft and barbs
-  std::vector<std::vector<Gpt>> fills;   // pennants and the sky sectors
+  std::vector<std::vector<Gpt>> lines;  // barb shaft and barbs
+  std::vector<std::vector<Gpt>> fills;  // pennants and the sky sectors
   bool circle = false, marker = false, calm = false;
   int cover = MISSING_I;
   const Symbol* symbol = nullptr;
@@ -482,12 +484,11 @@ unsigned STN_parse_what(const char* words) {
   static const struct {
     const char* word;
     unsigned parts;
-  } table[] = {{"model", STN_MODEL},      {"sky", STN_SKY},          {"wind", STN_WIND},
-               {"temperature", STN_TEMP}, {"dewpoint", STN_DEWP},    {"weather", STN_WX},
-               {"pressure", STN_PRES},    {"visibility", STN_VIS},   {"station", STN_ID},
+  } table[] = {{"model", STN_MODEL},      {"sky", STN_SKY},        {"wind", STN_WIND},
+               {"temperature", STN_TEMP}, {"dewpoint", STN_DEWP},  {"weather", STN_WX},
+               {"pressure", STN_PRES},    {"visibility", STN_VIS}, {"station", STN_ID},
                {"value", STN_VALUE},      {"text", STN_TEXT}};
-  if (!words || !*words || strstr(words, "++") || words[0] == '+' ||
-      words[strlen(words) - 1] == '+')
+  if (!words || !*words || strstr(words, "++") || words[0] == '+' || words[strlen(words) - 1] == '+')
     return 0;
   unsigned parts = 0;
   for (const std::string& w : parse_string(words, '+')) {

@@ -16,8 +16,25 @@ constexpr float MISSING = -9999.0f;
 constexpr size_t MAX_LINE = 4096;
 
 enum class Field {
-  id, name, lat, lon, prior, temp, temp_f, dewp, dewp_f, wind_dir, wind_speed, wind_gust,
-  pressure, altimeter, visibility, sky, weather, value, text
+  id,
+  name,
+  lat,
+  lon,
+  prior,
+  temp,
+  temp_f,
+  dewp,
+  dewp_f,
+  wind_dir,
+  wind_speed,
+  wind_gust,
+  pressure,
+  altimeter,
+  visibility,
+  sky,
+  weather,
+  value,
+  text
 };
 
 // The one table of column names (compared without regard to case), what
@@ -60,8 +77,7 @@ const Column* find_column(const std::string& name) {
 std::string trimmed(std::string s) {
   size_t a = 0, b = s.size();
   while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n'))
-    --b;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
   s = s.substr(a, b - a);
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
   return s;
@@ -79,16 +95,17 @@ std::vector<std::string> split_fields(std::string_view line, char sep) {
   bool quoted = false;
   for (char c : line) {
     if (c == '"') quoted = !quoted;
-    if (c == sep && !quoted) out.emplace_back();
-    else out.back().push_back(c);
+    if (c == sep && !quoted)
+      out.emplace_back();
+    else
+      out.back().push_back(c);
   }
   for (std::string& f : out) f = trimmed(f);
   return out;
 }
 
 bool missing_text(const std::string& s) {
-  return s.empty() || s == "M" || stricmp(s.c_str(), "NA") == 0 || s == "-9999" ||
-         s == "-9999.0";
+  return s.empty() || s == "M" || stricmp(s.c_str(), "NA") == 0 || s == "-9999" || s == "-9999.0";
 }
 
 // Reads one line of at most MAX_LINE bytes; a longer line is skipped to
@@ -140,8 +157,7 @@ int STN_read_table(FILE* file, std::vector<STN_obs>* out) {
   while (read_line(file, &line, &too_long)) {
     ++number;
     if (too_long) {
-      MESS_print(MESS_OUT2, "STN_read_table: line %d longer than %zu bytes skipped\n", number,
-                 MAX_LINE - 1);
+      MESS_print(MESS_OUT2, "STN_read_table: line %d longer than %zu bytes skipped\n", number, MAX_LINE - 1);
       continue;
     }
     const std::string t = trimmed(line);
@@ -178,32 +194,61 @@ int STN_read_table(FILE* file, std::vector<STN_obs>* out) {
       }
       const float f = float(v);
       switch (c->field) {
-        case Field::lat: o.station.lat = f; break;
-        case Field::lon: o.station.lon = f > 180.0f ? f - 360.0f : f; break;
+        case Field::lat:
+          o.station.lat = f;
+          break;
+        case Field::lon:
+          o.station.lon = f > 180.0f ? f - 360.0f : f;
+          break;
         case Field::prior:
           o.station.prior = int(f);
           has_prior = true;
           break;
-        case Field::temp: o.temp = f; break;
-        case Field::temp_f: o.temp = (f - 32.0f) * 5.0f / 9.0f; break;
-        case Field::dewp: o.dewp = f; break;
-        case Field::dewp_f: o.dewp = (f - 32.0f) * 5.0f / 9.0f; break;
-        case Field::wind_dir: o.wind_dir = int(std::lround(f)); break;
-        case Field::wind_speed: o.wind_speed = f; break;
-        case Field::wind_gust: o.wind_gust = f; break;
-        case Field::pressure: o.slp = f; break;
-        case Field::altimeter: o.altimeter = f; break;
-        case Field::visibility: o.visibility = f; break;
-        case Field::sky: o.cover = int(f); break;
-        case Field::value: o.value = f; break;
-        default: break;
+        case Field::temp:
+          o.temp = f;
+          break;
+        case Field::temp_f:
+          o.temp = (f - 32.0f) * 5.0f / 9.0f;
+          break;
+        case Field::dewp:
+          o.dewp = f;
+          break;
+        case Field::dewp_f:
+          o.dewp = (f - 32.0f) * 5.0f / 9.0f;
+          break;
+        case Field::wind_dir:
+          o.wind_dir = int(std::lround(f));
+          break;
+        case Field::wind_speed:
+          o.wind_speed = f;
+          break;
+        case Field::wind_gust:
+          o.wind_gust = f;
+          break;
+        case Field::pressure:
+          o.slp = f;
+          break;
+        case Field::altimeter:
+          o.altimeter = f;
+          break;
+        case Field::visibility:
+          o.visibility = f;
+          break;
+        case Field::sky:
+          o.cover = int(f);
+          break;
+        case Field::value:
+          o.value = f;
+          break;
+        default:
+          break;
       }
     }
     if (o.station.lat == MISSING || o.station.lon == MISSING) {
       CTY_data found;
       if (!o.station.id[0] || !RAW_find_station(o.station.id, &found)) {
-        MESS_print(MESS_OUT2, "STN_read_table: line %d: station without a position: %s\n",
-                   number, o.station.id);
+        MESS_print(MESS_OUT2, "STN_read_table: line %d: station without a position: %s\n", number,
+                   o.station.id);
         continue;
       }
       const int prior = o.station.prior;

@@ -29,7 +29,8 @@ std::string read_all(const std::string& path) {
 
 std::vector<METAR_report> decode_all(std::string_view data, int* skipped = nullptr) {
   std::vector<METAR_report> out;
-  METAR_read_buffer(data, [&](const METAR_report& r) { out.push_back(r); }, skipped);
+  METAR_read_buffer(
+      data, [&](const METAR_report& r) { out.push_back(r); }, skipped);
   return out;
 }
 
@@ -42,8 +43,8 @@ std::string bulletin(const std::vector<std::string>& reports, const char* type =
   return b + "\r\r\n\x03";
 }
 
-const METAR_report* find(const std::vector<METAR_report>& v, const char* id, int day, int hour,
-                         int min, bool corrected = false) {
+const METAR_report* find(const std::vector<METAR_report>& v, const char* id, int day, int hour, int min,
+                         bool corrected = false) {
   for (const METAR_report& r : v)
     if (std::string(r.station) == id && r.day == day && r.hour == hour && r.min == min &&
         r.corrected == corrected)
@@ -55,8 +56,8 @@ class MetarSample : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     reports = new std::vector<METAR_report>;
-    ASSERT_GT(METAR_read_file(kSample.c_str(),
-                              [](const METAR_report& r) { reports->push_back(r); }, &skipped),
+    ASSERT_GT(METAR_read_file(
+                  kSample.c_str(), [](const METAR_report& r) { reports->push_back(r); }, &skipped),
               0);
   }
   static void TearDownTestSuite() { delete reports; }
@@ -162,9 +163,8 @@ TEST_F(MetarSample, CorrectionReplacesTheFirstReport) {
 }
 
 TEST(Metar, GarbledReportSkippedWithAMessageTheRestKept) {
-  const std::string data =
-      bulletin({"KAAA 060000Z 27010KT 10SM CLR 10/05 A3000", "KB\x7f\x02 0600 GARBLE D",
-                "KCCC 060000Z 09005KT 5SM HZ SCT050 20/10 A2990"});
+  const std::string data = bulletin({"KAAA 060000Z 27010KT 10SM CLR 10/05 A3000", "KB\x7f\x02 0600 GARBLE D",
+                                     "KCCC 060000Z 09005KT 5SM HZ SCT050 20/10 A2990"});
   MESS_set_str("out3");
   testing::internal::CaptureStdout();
   int skipped = 0;
@@ -233,8 +233,7 @@ TEST(Metar, ReportForms) {
     EXPECT_NEAR(r.temp, c.temp, 1e-4f);
   }
   METAR_report r;
-  ASSERT_EQ(METAR_decode("SPECI KAAA 061200Z 18010KT 1/2SM +TSRA -FZDZ 05/05", false, &r, nullptr),
-            1);
+  ASSERT_EQ(METAR_decode("SPECI KAAA 061200Z 18010KT 1/2SM +TSRA -FZDZ 05/05", false, &r, nullptr), 1);
   EXPECT_TRUE(r.speci);
   EXPECT_EQ(r.weather, (std::vector<std::string>{"+TSRA", "-FZDZ"}));
 }
@@ -338,8 +337,8 @@ TEST(Metar, HugeLineSkipped) {
   }
   std::vector<std::string> ids;
   int skipped = 0;
-  EXPECT_EQ(METAR_read_file(path.c_str(), [&](const METAR_report& r) { ids.push_back(r.station); },
-                            &skipped),
+  EXPECT_EQ(METAR_read_file(
+                path.c_str(), [&](const METAR_report& r) { ids.push_back(r.station); }, &skipped),
             2);
   EXPECT_EQ(ids, (std::vector<std::string>{"KAAA", "KCCC"}));
   EXPECT_EQ(skipped, 1);

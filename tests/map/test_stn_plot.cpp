@@ -49,8 +49,8 @@ class StationModel : public PlotTest {
   // Non-white pixels of the page near the world points from the station
   // (x, y) in world direction (ux, uy), at distances d0..d1 and within
   // `half` of the line.
-  int ink_along(const Raster& r, float x, float y, float ux, float uy, float d0, float d1,
-                float half, int dpi) const {
+  int ink_along(const Raster& r, float x, float y, float ux, float uy, float d0, float d1, float half,
+                int dpi) const {
     int n = 0;
     for (int i = 0; i <= 40; ++i) {
       const float d = d0 + (d1 - d0) * float(i) / 40.0f;
@@ -163,8 +163,7 @@ TEST_F(StationModel, ModelAtTheStationBarbTowardsTheWindTexts) {
   ASSERT_TRUE(text_at("219", &tx, &ty));
   EXPECT_GT(tx, xf);
   EXPECT_GT(ty, yf);
-  for (const char* t : {"23", "14", "68", "50", "10"})
-    EXPECT_TRUE(text_at(t, &tx, &ty)) << t;
+  for (const char* t : {"23", "14", "68", "50", "10"}) EXPECT_TRUE(text_at(t, &tx, &ty)) << t;
   // Weather symbol of KMSP (snow over mist) from the symbol font: one
   // snow star for light snow.
   EXPECT_TRUE(text_at("#", &tx, &ty));
@@ -212,8 +211,8 @@ TEST_F(StationModel, NoOverlapsAndZoomingInShowsMore) {
   // No two boxes overlap...
   for (size_t i = 0; i < boxes.size(); ++i)
     for (size_t j = i + 1; j < boxes.size(); ++j)
-      ASSERT_FALSE(boxes[i].x0 < boxes[j].x1 && boxes[j].x0 < boxes[i].x1 &&
-                   boxes[i].y0 < boxes[j].y1 && boxes[j].y0 < boxes[i].y1)
+      ASSERT_FALSE(boxes[i].x0 < boxes[j].x1 && boxes[j].x0 < boxes[i].x1 && boxes[i].y0 < boxes[j].y1 &&
+                   boxes[j].y0 < boxes[i].y1)
           << full_drawn[i].id << " and " << full_drawn[j].id;
   // ...and everything drawn lies inside its station's box (within a
   // stroke's width), so boxes that do not overlap mean drawings that do not.
@@ -319,13 +318,11 @@ TEST_F(StationModel, BadStationDataFiles) {
   std::string binary(5000, '\0');
   for (size_t i = 0; i < binary.size(); ++i) binary[i] = char(i * 7919 % 251);
   write_file(dir.file("bin.dat"), binary);
-  write_file(dir.file("absurd.wmo"),
-             "KDFW 060000Z 090999KT 10SM CLR 99/95 A9999 RMK T09991999=\n");
+  write_file(dir.file("absurd.wmo"), "KDFW 060000Z 090999KT 10SM CLR 99/95 A9999 RMK T09991999=\n");
   open_plot(us_domain(), {"-fp", dir.path()});
   testing::internal::CaptureStderr();
   EXPECT_EQ(MAP_process("rf:bin.dat"), -1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                "RAW_plot: Not a station data file (binary data):"),
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("RAW_plot: Not a station data file (binary data):"),
             std::string::npos);
   // Absurd values are left out: the sky circle alone.
   EXPECT_EQ(MAP_process("rf:absurd.wmo"), 0);
