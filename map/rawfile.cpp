@@ -190,7 +190,7 @@ int plot_metar(const char* path, unsigned what) {
              "station file\n",
              reports.size(), skipped, chosen.size(), unknown);
   if (!reports.empty() && chosen.empty())
-    MESS_print(MESS_WARN, "RAW_plot: No report within %g hours of the image time: %s\n",
+    MESS_print(MESS_WARN, "RAW_plot: No report within %g h of the image time: %s\n",
                double(hours), path);
   return STN_plot(obs, what, data_attribs());
 }
