@@ -13,11 +13,13 @@
 
 #include "base/cty_read.h"
 #include "base/cty_tool.h"
+#include "base/date.h"
 #include "base/mess.h"
 #include "gks/gks.h"
 #include "map/map.h"
 #include "map/map_test_util.h"
 #include "map/maptran.h"
+#include "map/plt_labl.h"
 #include "map/rawfile.h"
 #include "map/stn_plot.h"
 
@@ -183,6 +185,40 @@ TEST_F(StationModel, CelsiusByPlotParameter) {
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, (std::vector<std::string>{"15", "5"}));
   EXPECT_EQ(c.markers, 1);  // no sky circle asked for: a marker at the station
+}
+
+// The image time chooses the reports: the latest within the hour around it
+// (01:00 for an image of 00:20, not 02:00), none when the image is of
+// another day (a warning), the latest whatever its time with obs_hours=0.
+TEST_F(StationModel, ReportsAroundTheImageTime) {
+  write_file(dir.file("obs.wmo"),
+             "KDFW 060000Z 09020KT 10SM CLR 15/05 A3000=\n"
+             "KDFW 060100Z 09020KT 10SM CLR 16/05 A3000=\n"
+             "KDFW 060200Z 09020KT 10SM CLR 17/05 A3000=\n");
+  Date when;
+  when.year = 2020;
+  when.month = 1;
+  when.day = 6;
+  when.hour = 0;
+  when.min = 20;
+  open_plot(us_domain(), {"-fp", dir.path()});
+  PLT_label_date(&when);
+  EXPECT_EQ(MAP_process("rf:obs.wmo:tem"), 0);
+  EXPECT_EQ(close_plot().texts, std::vector<std::string>{"61"});
+
+  when.day = 7;
+  open_plot(us_domain(), {"-fp", dir.path()});
+  PLT_label_date(&when);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MAP_process("rf:obs.wmo:tem"), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("RAW_plot: No report within 1 h of the image time:"),
+            std::string::npos);
+  close_plot();
+
+  open_plot(us_domain(), {"-fp", dir.path(), "-pp", "obs_hours=0"});
+  PLT_label_date(&when);
+  EXPECT_EQ(MAP_process("rf:obs.wmo:tem"), 0);
+  EXPECT_EQ(close_plot().texts, std::vector<std::string>{"63"});
 }
 
 // Boxes of the drawn models, in PostScript units of the page.
