@@ -566,7 +566,9 @@ int SAT_read_area_file(const char* filename, IMG_report* image) {
   image->xres = float(d.eres);
   image->yres = float(d.lres);
   image->xoff = float(d.ecor);
-  image->yoff = strcmp(area.type, "GOES") == 0 ? float(int64_t(d.lcor) - int64_t(d.startscan)) : float(d.lcor);
+  // The upper-left line is the full-resolution scan line for every
+  // navigation type; the "GOES" start-scan word is not subtracted.
+  image->yoff = float(d.lcor);
   image->data = std::move(area.image);
 
   Date& date = image->date;

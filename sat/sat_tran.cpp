@@ -375,7 +375,6 @@ int goes_tran(int dir, float* lat, float* lon, float* line, float* elem) {
 
 void goes_init(const MC_area* area) {
   const MC_nav_goes& b = *area->navg;
-  const MC_area_dir& d = *area->dir;
   Goes& g = goes;
   g = Goes{};
   g.date = long(b.iddate % 100000);
@@ -401,7 +400,6 @@ void goes_init(const MC_area* area) {
   nv.spin_rate = b.spinp / 3600000000.0;
   nv.num_lines = b.lintot;
   nv.num_elem = b.eletot;
-  nav_lcor = double(d.lcor) - double(d.startscan);
   g.gamma_init = b.gamma / 100.0;
   g.gamma_dot = b.gamdot / 100.0;
 

@@ -2,6 +2,9 @@
 // directory printout and unreadable files, with the built program.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/test_support.h"
@@ -42,6 +45,49 @@ TEST(AreaCli, UnreadableAreaFilesEndWith10) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("SAT_read_file: Unable to read image file"), std::string::npos) << r.err;
   }
+}
+
+// The GOES-7 visible sample on a 0.025-degree grid around the Great Lakes:
+// clear water inside the lake outlines is dark, the land around it is
+// brighter. With the image one start scan (26 file lines) off, the lakes
+// fall on land and Ontario's dark forest inside Lake Superior's outline.
+TEST(AreaCli, GoesVisibleLakesLieInsideTheirOutlines) {
+  TempDir dir;
+  const int w = 480, h = 400;
+  const double dlat = 0.025, clat = 45.0, clon = -86.0;
+  RunResult r = run_sat({"-ba", "-pl", "none", "-ge", "480x400", "-pd", "ll,45,-86,480,400,0.025,0.025", "-pp",
+                         "no_pixave", "-of", "img:" + dir.file("lakes"), "-me", "error",
+                         test_data("VIS_910819_1801")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream in(dir.file("lakes"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), size_t(w * h));
+  const std::string px = bytes.substr(bytes.size() - size_t(w * h));  // uncompressed rows, north first
+  // Mean of a 5 x 5 block (every second pixel) around a point.
+  auto at = [&](double lat, double lon) {
+    int row = int(std::lround((clat + (h - 1) / 2.0 * dlat - lat) / dlat));
+    int col = int(std::lround((lon - (clon - (w - 1) / 2.0 * dlat)) / dlat));
+    double sum = 0;
+    for (int i = -2; i <= 2; i += 2)
+      for (int j = -2; j <= 2; j += 2) sum += uint8_t(px[size_t(row + i) * w + size_t(col + j)]);
+    return sum / 9.0;
+  };
+  struct Point {
+    const char* name;
+    double lat, lon;
+  };
+  const Point water[] = {{"Lake Superior, centre", 47.6, -87.5},
+                         {"Lake Superior, west", 47.3, -90.0},
+                         {"Lake Superior, east", 47.2, -85.5},
+                         {"Lake Michigan, north", 45.6, -86.9},
+                         {"Lake Michigan, north-east", 45.6, -86.3}};
+  const Point land[] = {{"Upper Peninsula", 46.3, -87.5},
+                        {"Ontario", 48.9, -86.5},
+                        {"Wisconsin", 45.5, -89.5},
+                        {"Minnesota", 47.6, -92.5}};
+  for (const Point& lake : water)
+    for (const Point& ground : land)
+      EXPECT_LT(at(lake.lat, lake.lon) + 4.0, at(ground.lat, ground.lon)) << lake.name << " vs " << ground.name;
 }
 
 }  // namespace

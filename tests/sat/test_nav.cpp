@@ -233,7 +233,8 @@ TEST_F(Nav, StoredPixelsAndSatelliteCoordinates) {
   EXPECT_FLOAT_EQ(row, 10);
   EXPECT_FLOAT_EQ(col, 3);
 
-  // A GOES image's first line is counted from its start scan.
+  // A GOES image's first line is its upper-left line as it stands: the
+  // start-scan word does not move it.
   fixture::Area g = goes_fixture(-75, 1821, 200000, 911);
   g.dir[5] = 500;
   g.dir[47] = 100;
@@ -241,7 +242,7 @@ TEST_F(Nav, StoredPixelsAndSatelliteCoordinates) {
   read_area(g.bytes(), &goes);
   AREA_init(&goes);
   AREA_line_elem(1, 1, 1, &line, &elem);
-  EXPECT_EQ(line, 400 + 182);
+  EXPECT_EQ(line, 500 + 182);
   EXPECT_EQ(elem, 1 + 182);
 
   AREA_set_res(10, 20, 2, 0.5f);
