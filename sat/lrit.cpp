@@ -71,7 +71,13 @@ bool record_too_short(int type, int body, int need) {
 }
 
 // Satellite-view domain of a geostationary segment; leaves the projection
-// missing for any other navigation.
+// missing for any other navigation. The normalized geostationary projection
+// relates column c and line l of the whole image (both from 1; line l of
+// segment s is (s - 1) x lines per segment + row) to the scan angles in
+// degrees: x = (c - COFF) 2^16 / CFAC positive east, y = (l - LOFF) 2^16 /
+// LFAC positive north. The grid is stored north row first and west column
+// first, so the stored rows keep the file's order unless the factors make
+// lines run north (LFAC > 0) or columns run west (CFAC < 0).
 void set_domain(Domain* dom) {
   st.xdir = st.ydir = 1;
   if (strncmp(st.proj, "GEOS", 4) != 0) return;
@@ -85,33 +91,29 @@ void set_domain(Domain* dom) {
     return;
   }
   const double rad = M_PI / 180.0;
-  double dx = 65536.0 / double(st.cfac) * rad * kSatDistance;
-  double dy = 65536.0 / double(st.lfac) * rad * kSatDistance;
-  if (dx < 0) {
-    dx = -dx;
-    st.xdir = -1;
-  }
-  if (dy < 0) {
-    dy = -dy;
-    st.ydir = -1;
-  }
+  const double col_angle = 65536.0 / double(st.cfac);   // degrees east per column
+  const double line_angle = 65536.0 / double(st.lfac);  // degrees north per line
+  st.xdir = col_angle < 0 ? -1 : 1;
+  st.ydir = line_angle > 0 ? -1 : 1;
   dom->proj = DOM_SAT;
   dom->plat = 0.0f;
   dom->plon = plon;
   dom->param[0] = float(kSatDistance);
-  dom->param[1] = 1.0f;
+  dom->param[1] = 1.0f;  // scan-angle form: plane coordinates are angles times the distance
   dom->ellipse = 1;
-  dom->dx = float(dx);
-  dom->dy = float(dy);
+  dom->dx = float(std::fabs(col_angle) * rad * kSatDistance);
+  dom->dy = float(std::fabs(line_angle) * rad * kSatDistance);
   dom->nx = st.cols;
   dom->ny = st.lines;
+  const double centre_col = (double(st.cols) + 1.0) / 2.0;
+  const double centre_line = double(std::max(st.seg, 1) - 1) * double(st.lines) + (double(st.lines) + 1.0) / 2.0;
+  const double x = (centre_col - double(st.coff)) * col_angle * rad * kSatDistance;
+  const double y = (centre_line - double(st.loff)) * line_angle * rad * kSatDistance;
   Domain saved;
   MAP_get_domain(&saved);
   MAP_domain(dom);
-  double x = double(st.coff) - double(st.cols / 2);
-  double y = double(st.loff) - (double(st.seg) - 0.5) * double(st.lines);
   float clat = -9999.0f, clon = -9999.0f;
-  MAP_untran(float(st.xdir * x * dx), float(dy * st.ydir * y), &clat, &clon);
+  MAP_untran(float(x), float(y), &clat, &clon);
   dom->clat = clat;
   dom->clon = clon;
   MAP_domain(&saved);

@@ -56,7 +56,7 @@ struct Segment {
   int lines = 24;
   int compress = 0;
   std::string proj = "GEOS(+075.0)";
-  int32_t cfac = 13642337, lfac = 13642337, coff = 1856, loff = 1856;
+  int32_t cfac = 13642337, lfac = -13642337, coff = 1856, loff = 1856;  // rows north first
   int seg = 1, nseg = 1;
   std::string annotation = "H-000-MSG1__-MSG1________-IR_108___-000001___-200501011200-C_";
   int days = -1;  // no time stamp record
@@ -177,30 +177,44 @@ TEST_F(Lrit, BaselineJpegIsCloseToTheSource) {
   EXPECT_LE(worst, 3);
 }
 
-TEST_F(Lrit, NegativeScalingFactorsMirrorJpegAndRawAlike) {
-  for (int compress : {0, 2}) {
-    SCOPED_TRACE(compress);
-    Segment s;
-    s.compress = compress;
-    s.cfac = -13642337;
-    s.lfac = -13642337;
-    std::vector<int> px = pattern(s.cols, s.lines, 255);
-    if (compress == 2) {
-      s.data = encode_jpeg(px, s.cols, s.lines, true);
-    } else {
-      for (int v : px) s.data += char(v);
+// Stored rows run north first and columns west first: the file's order is
+// kept when lines run south (LFAC < 0) and columns east (CFAC > 0); a
+// positive LFAC turns the rows, a negative CFAC the columns, for JPEG and
+// raw data alike.
+TEST_F(Lrit, ScalingFactorSignsDecideTheStoredOrder) {
+  struct Case {
+    int32_t cfac, lfac;
+    bool flip_cols, flip_rows;
+  } cases[] = {{13642337, -13642337, false, false},
+               {13642337, 13642337, false, true},
+               {-13642337, -13642337, true, false},
+               {-13642337, 13642337, true, true}};
+  for (const Case& c : cases) {
+    for (int compress : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << c.cfac << " " << c.lfac << " compress " << compress);
+      Segment s;
+      s.compress = compress;
+      s.cfac = c.cfac;
+      s.lfac = c.lfac;
+      std::vector<int> px = pattern(s.cols, s.lines, 255);
+      if (compress == 2) {
+        s.data = encode_jpeg(px, s.cols, s.lines, true);
+      } else {
+        for (int v : px) s.data += char(v);
+      }
+      IMG_report img;
+      auto r = read_bytes(SAT_read_LRIT, dir, s.file(), &img);
+      ASSERT_EQ(r.rc, 0) << r.err;
+      EXPECT_GT(img.domain.dx, 0.0f);
+      EXPECT_GT(img.domain.dy, 0.0f);
+      size_t bad = 0;
+      for (int y = 0; y < s.lines; y++)
+        for (int x = 0; x < s.cols; x++) {
+          int fy = c.flip_rows ? s.lines - 1 - y : y, fx = c.flip_cols ? s.cols - 1 - x : x;
+          bad += img.data[size_t(y) * s.cols + x] != px[size_t(fy) * s.cols + fx];
+        }
+      EXPECT_EQ(bad, 0u);
     }
-    IMG_report img;
-    auto r = read_bytes(SAT_read_LRIT, dir, s.file(), &img);
-    ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_GT(img.domain.dx, 0.0f);
-    EXPECT_GT(img.domain.dy, 0.0f);
-    size_t bad = 0;
-    for (int y = 0; y < s.lines; y++)
-      for (int x = 0; x < s.cols; x++)
-        bad += img.data[size_t(y) * s.cols + x] !=
-               px[size_t(s.lines - 1 - y) * s.cols + (s.cols - 1 - x)];
-    EXPECT_EQ(bad, 0u);
   }
 }
 
@@ -219,14 +233,16 @@ TEST_F(Lrit, RawSamplesOfEightAndSixteenBits) {
 }
 
 TEST_F(Lrit, GeostationaryNavigationGivesTheSatelliteView) {
-  // Segment 3 of 464 lines with LOFF 1856: the centre line is
-  // 1856 - 2.5 * 464 = 696 lines from the sub-satellite point.
+  // Segment 3 of 464 lines with LOFF 1856: the centre line is line
+  // 2 * 464 + 232.5 = 1160.5, 695.5 lines from the sub-satellite point, and
+  // with a positive LFAC lines run north, so the segment lies south.
   Segment s;
   s.cols = 16;
   s.lines = 464;
   s.seg = 3;
   s.nseg = 8;
   s.coff = 20;
+  s.lfac = 13642337;
   s.data.assign(size_t(s.cols) * s.lines, '\x07');
   IMG_report img;
   auto r = read_bytes(SAT_read_LRIT, dir, s.file(), &img);
@@ -243,17 +259,117 @@ TEST_F(Lrit, GeostationaryNavigationGivesTheSatelliteView) {
   const double step = 65536.0 / 13642337.0 * M_PI / 180.0 * 421.61;
   EXPECT_NEAR(d.dx, step, 1e-6);
   EXPECT_NEAR(d.dy, step, 1e-6);
-  // The centre maps back to column 20 - 8 = 12 and line 696 of the view.
+  // The centre, column 8.5, lies 11.5 columns west of COFF 20.
   Domain saved;
   MAP_get_domain(&saved);
   MAP_domain(&d);
   float x, y;
   MAP_tran(d.clat, d.clon, &x, &y);
   MAP_domain(&saved);
-  EXPECT_NEAR(x / step, 12.0, 0.01);
-  EXPECT_NEAR(y / step, 696.0, 0.01);
-  EXPECT_GT(d.clat, 10.0f);  // 696 lines north of the equator
+  EXPECT_NEAR(x / step, -11.5, 0.01);
+  EXPECT_NEAR(y / step, -695.5, 0.01);
+  EXPECT_LT(d.clat, -10.0f);
   EXPECT_NEAR(d.clon, 75.0, 1.0);
+}
+
+// Where the normalized geostationary projection puts column c, line l: the
+// scan angles x (east) and y (north) from the factors, then the view ray
+// cut with the earth ellipsoid (satellite 42164 km from the centre).
+void geos_lat_lon(double c, double l, int32_t cfac, int32_t lfac, int32_t coff, int32_t loff, double sub_lon,
+                  double* lat, double* lon) {
+  const double rad = M_PI / 180.0;
+  const double x = (c - coff) * 65536.0 / cfac * rad, y = (l - loff) * 65536.0 / lfac * rad;
+  const double h = 42164.0, q = 1.006739501, req2 = 6378.137 * 6378.137;
+  const double cxcy = std::cos(x) * std::cos(y);
+  const double a = std::cos(y) * std::cos(y) + q * std::sin(y) * std::sin(y);
+  const double sn = (h * cxcy - std::sqrt(h * cxcy * h * cxcy - a * (h * h - req2))) / a;
+  const double s1 = h - sn * cxcy, s2 = sn * std::sin(x) * std::cos(y), s3 = sn * std::sin(y);
+  *lon = sub_lon + std::atan(s2 / s1) / rad;
+  *lat = std::atan(q * s3 / std::hypot(s1, s2)) / rad;
+}
+
+// Header values of real COMS-1 segments (full disk in 10 segments, and the
+// enhanced northern hemisphere in 4): each segment's centre is where the
+// projection puts it, close to where the real files show it, raw and JPEG
+// alike, with the rows in file order.
+TEST_F(Lrit, RealHeaderValuesPlaceTheSegments) {
+  struct Case {
+    const char* name;
+    int cols, lines, seg, nseg;
+    int32_t coff, loff;
+    double clat, clon, tol;  // seen on the real files, roughly
+  } cases[] = {{"full disk, segment 1", 2200, 220, 1, 10, 1099, 1099, 58.4, 128.2, 0.3},
+               {"full disk, segment 5", 2200, 220, 5, 10, 1099, 1099, 5.0, 128.2, 0.2},
+               {"full disk, segment 10", 2200, 220, 10, 10, 1099, 1099, -58.4, 128.2, 0.3},
+               {"enhanced northern hemisphere, segment 1", 1547, 309, 1, 4, 773, 1010, 45.6, 128.2, 0.1}};
+  for (const Case& c : cases) {
+    for (int compress : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << c.name << (compress ? ", JPEG" : ", raw"));
+      Segment s;
+      s.proj = "GEOS(128.2)";
+      s.cols = c.cols;
+      s.lines = c.lines;
+      s.seg = c.seg;
+      s.nseg = c.nseg;
+      s.cfac = 8170135;
+      s.lfac = -8170135;
+      s.coff = c.coff;
+      s.loff = c.loff;
+      s.compress = compress;
+      std::vector<int> px(size_t(c.cols) * c.lines);
+      for (int y = 0; y < c.lines; y++)
+        for (int x = 0; x < c.cols; x++) px[size_t(y) * c.cols + x] = (y * 255 / (c.lines - 1) + x % 7) & 0xff;
+      if (compress) {
+        s.data = encode_jpeg8(px, c.cols, c.lines, true);
+      } else {
+        for (int v : px) s.data += char(v);
+      }
+      IMG_report img;
+      auto r = read_bytes(SAT_read_LRIT, dir, s.file(), &img);
+      ASSERT_EQ(r.rc, 0) << r.err;
+      double lat, lon;
+      geos_lat_lon((c.cols + 1) / 2.0, (c.seg - 1) * c.lines + (c.lines + 1) / 2.0, s.cfac, s.lfac, s.coff,
+                   s.loff, 128.2, &lat, &lon);
+      EXPECT_NEAR(img.domain.clat, lat, 0.01);
+      EXPECT_NEAR(img.domain.clon, lon, 0.01);
+      EXPECT_NEAR(img.domain.clat, c.clat, c.tol);
+      EXPECT_NEAR(img.domain.clon, c.clon, c.tol);
+      size_t bad = 0;
+      for (size_t i = 0; i < px.size(); i++) bad += img.data[i] != px[i];
+      EXPECT_EQ(bad, 0u);
+    }
+  }
+}
+
+// Segment 1 of the full disk drawn on the world's latitude/longitude grid:
+// everything it shows lies north of the equator, around 128 E.
+TEST_F(Lrit, NorthernSegmentLandsNorthOnTheWorldMap) {
+  Segment s;
+  s.proj = "GEOS(128.2)";
+  s.cols = 2200;
+  s.lines = 220;
+  s.nseg = 10;
+  s.cfac = 8170135;
+  s.lfac = -8170135;
+  s.coff = s.loff = 1099;
+  s.data.assign(size_t(s.cols) * s.lines, char(200));
+  write_file(dir.file("seg1.lrit"), s.file());
+  RunResult r = run_sat({"-ba", "-input", "lrit", "-pl", "none", "-pd", "world", "-ge", "361x181", "-of",
+                         "img:" + dir.file("world"), "-me", "error", dir.file("seg1.lrit")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string bytes = read_file(dir.file("world"));
+  ASSERT_GE(bytes.size(), size_t(361 * 181));
+  const std::string px = bytes.substr(bytes.size() - size_t(361 * 181));  // rows from 90 N down
+  int north = 0, south = 0, far = 0;
+  for (int row = 0; row < 181; row++)
+    for (int col = 0; col < 361; col++) {
+      if (px[size_t(row) * 361 + col] == 0) continue;
+      (row < 90 ? north : south)++;
+      if (col - 180 > -150 && col - 180 < 40) ++far;  // the other side of the earth
+    }
+  EXPECT_GT(north, 100);
+  EXPECT_EQ(south, 0);
+  EXPECT_EQ(far, 0);
 }
 
 TEST_F(Lrit, OtherProjectionsAreNotNavigated) {
