@@ -736,7 +736,8 @@ int gps_set_type(int t) {
 
 int gps_set_color_rep(int i, float r, float g, float b) {
   if (i < 0 || i > 256) return 0;
-  float gray = (0.9f * r + g + 0.8f * b) / 2.7f;
+  // Luminance: the same grey as the images and a grey rendering of a colour page.
+  float gray = 0.30f * r + 0.59f * g + 0.11f * b;
   ps.gray[i] = ps.pr_rev ? 1 - gray : gray;
   return 0;
 }
@@ -783,10 +784,13 @@ int gps_image(const GksImage& img, int x0, int y0) {
     if (is_pad) {
       row += text;
     } else if (!color) {
+      // Grey pages: the luminance of the sample's colour in the image's
+      // table; without a table the samples are grey levels already.
       if (img.num_colors > 0 && img.rgb) {
         int k = v < img.num_colors ? v : 0;
         const float* c = img.rgb + 3 * k;
-        put_hex(uint8_t(std::fmin(255.0f, 255.0f * (0.9f * c[0] + c[1] + 0.8f * c[2]) / 2.7f)));
+        float lum = 0.30f * c[0] + 0.59f * c[1] + 0.11f * c[2];
+        put_hex(uint8_t(std::clamp(lum, 0.0f, 1.0f) * 255.0f + 0.5f));
       } else {
         put_hex(v);
       }

@@ -53,6 +53,7 @@ struct Enhancement {
   char enhance[16] = "";
   int imager_source = 51;
   int imager_type = 0;
+  bool grey_levels = false;  // the lookup gives grey levels (grey PostScript), not colour indices
 
   Enhancement() {
     for (int i = 0; i <= kMaxBins; ++i) sat_cut[i] = kMissing;
@@ -97,7 +98,8 @@ int color_of(const char* text, const char* entry) {
 int grey_of(int c) {
   float r, g, b;
   CLR_get_rgb(c, &r, &g, &b);
-  return int((0.8f * b + 0.9f * r + g) / 2.7f * 255.0f);
+  // Luminance, as grey renderings of a colour page weigh the primaries.
+  return int((0.30f * r + 0.59f * g + 0.11f * b) * 255.0f + 0.5f);
 }
 
 // Reads an enhancement file: label, "@label" tokens, "#" and "@" tokens
@@ -296,6 +298,7 @@ int SAT_color_setup() {
   // 4. Final colour of each bin: a grey level on grey-scale PostScript.
   const bool ps = gchk_graphics() && gtype_is_PS();
   const bool ps_grey = ps && !gps_get_colorPS();
+  en.grey_levels = ps_grey;
   for (int i = 0; i <= en.color_max; ++i) {
     int c = en.color_fill_ind[i];
     bool graded = c >= kGraded;
@@ -354,10 +357,18 @@ int SAT_color_setup() {
 
 int SAT_color_image(IMG_report* img) {
   if (!img) return 0;
-  const int num = CLR_get_num();
-  img->colors.assign(size_t(std::max(num, 0)), IMG_color{});
-  for (int i = 0; i < num; ++i) CLR_get_rgb(i, &img->colors[size_t(i)].r, &img->colors[size_t(i)].g, &img->colors[size_t(i)].b);
-  img->num_colors = num;
+  if (en.grey_levels) {
+    // The pixels become grey levels: their table is the grey ramp, so that
+    // whoever draws or stores the image sees the grey, not a colour index.
+    img->colors.assign(256, IMG_color{});
+    for (int i = 0; i < 256; ++i) img->colors[size_t(i)] = IMG_color{i / 255.0f, i / 255.0f, i / 255.0f};
+    img->num_colors = 256;
+  } else {
+    const int num = CLR_get_num();
+    img->colors.assign(size_t(std::max(num, 0)), IMG_color{});
+    for (int i = 0; i < num; ++i) CLR_get_rgb(i, &img->colors[size_t(i)].r, &img->colors[size_t(i)].g, &img->colors[size_t(i)].b);
+    img->num_colors = num;
+  }
   if (img->depth != 8 || img->bytes_line <= 0 || img->height <= 0) return 0;
 
   const int fill = SAT_param().fill;

@@ -238,3 +238,39 @@ INSTANTIATE_TEST_SUITE_P(Pages, PsRender,
                          });
 
 }  // namespace
+
+// A grey page and a colour page of the same satellite picture show the same
+// picture: the grey page's samples are the luminance of the colour page's,
+// give or take the grey spread through a graded bin (one bin step, 17).
+TEST(PsImagePages, GreyPageIsTheLuminanceOfTheColourPage) {
+  TempDir dir;
+  for (const char* enh : {"gray_enh", "ir_enh"}) {
+    SCOPED_TRACE(enh);
+    Raster pages[2];
+    for (int color = 0; color < 2; color++) {
+      std::string ps = dir.file(std::string(enh) + (color ? "_color.ps" : "_grey.ps"));
+      RunResult r = run_sat({"-ba", "-de", "p," + ps + (color ? ",color" : ""), "-pd",
+                             "ll,45,-86,480,400,0.025,0.025", "-cof", enh, "-dr", "data", "-me", "error",
+                             test_data("VIS_910819_1801")});
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::string gs_error;  // 72 dpi: one image sample per page pixel
+      ASSERT_TRUE(render_postscript(ps, 72, pages[color], &gs_error)) << gs_error;
+    }
+    ASSERT_EQ(pages[0].width, pages[1].width);
+    ASSERT_EQ(pages[0].height, pages[1].height);
+    size_t off = 0, dark = 0;
+    int worst = 0;
+    for (int y = 0; y < pages[0].height; y++)
+      for (int x = 0; x < pages[0].width; x++) {
+        const unsigned char* g = pages[0].at(x, y);
+        const unsigned char* c = pages[1].at(x, y);
+        double lum = 0.30 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+        int d = int(std::lround(std::fabs(lum - g[0])));
+        worst = std::max(worst, d);
+        off += d > 18;
+        dark += g[0] < 128;
+      }
+    EXPECT_EQ(off, 0u) << "worst difference " << worst << " of " << pages[0].width * pages[0].height;
+    EXPECT_GT(dark, 1000u);  // the picture is there, not a blank page
+  }
+}

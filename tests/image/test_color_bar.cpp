@@ -175,10 +175,10 @@ TEST_F(ColorBar, GreyScaleLookup) {
   RES_put("color_fill", "0:black,gray0-gray100,0:white");
   SAT_color_setup();
   for (int v : {0, 100, 255}) EXPECT_EQ(SAT_pixel_color(v), 255);
-  // Ungraded colours keep their own grey.
+  // Ungraded colours keep their own grey: the luminance of the colour.
   RES_put("color_fill", "0:red,128:blue");
   SAT_color_setup();
-  EXPECT_EQ(SAT_pixel_color(10), int(0.9f / 2.7f * 255));
+  EXPECT_EQ(SAT_pixel_color(10), 77);
 }
 
 TEST_F(ColorBar, RgbTextDrawsOnOpenWorkstation) {

@@ -87,12 +87,17 @@ TEST_F(SatPicture, UsRegionFromTheAreaSample) {
   }
   close_plot();
 
-  const Raster full = run("full.ps", {"-pp", "bar"});
-  const Raster no_map = run("nomap.ps", {"-pp", "bar,lalo=0", "-dr", "all,-map"});
-  ASSERT_GT(full.width, 0);
-  ASSERT_EQ(full.width, no_map.width);
+  // Coastlines on colour pages: grey pages draw them black, and this dark
+  // water vapour picture is black along much of the coast.
+  const Raster full_color = run("fullc.ps", {"-pp", "bar,pscolor"});
+  const Raster no_map = run("nomapc.ps", {"-pp", "bar,lalo=0,pscolor", "-dr", "all,-map"});
+  ASSERT_GT(full_color.width, 0);
+  ASSERT_EQ(full_color.width, no_map.width);
   for (const Point& p : coast)
-    EXPECT_TRUE(differs_near(full, no_map, p.col, p.row, 2)) << p.where << " at " << p.col << "," << p.row;
+    EXPECT_TRUE(differs_near(full_color, no_map, p.col, p.row, 2)) << p.where << " at " << p.col << "," << p.row;
+
+  const Raster full = run("full.ps", {"-pp", "bar"});
+  ASSERT_GT(full.width, 0);
 
   // The labels (upper left and right) and the colour bar are on the page.
   const Raster no_text = run("notext.ps", {"-pp", "bar", "-dr", "all,-text"});
