@@ -307,8 +307,13 @@ int SAT_plot_frame() {
   const SAT_settings& p = SAT_param();
   SAT_color_setup();
   if (dom.proj >= 1 && dom.proj <= 9) {
-    SAT_domain_image(&dom);
-    SAT_remap_image(image, &dom);
+    if (SAT_image_navigated(image)) {
+      SAT_domain_image(&dom);
+      SAT_remap_image(image, &dom);
+    } else {
+      // Remapping would leave an empty map: show the pixels as they are.
+      MESS_print(MESS_WARN, "SAT_plot_frame: %s has no navigation: drawn on its own grid\n", g.filename);
+    }
   }
   if (dom.proj == 50) SAT_zoom_image(image, dom.clat, dom.clon, dom.dx);
   if (p.zoom != 1.0f) SAT_zoom_image(image, -9999.0f, -9999.0f, p.zoom);

@@ -259,6 +259,12 @@ int SAT_domain_image(Domain* domain) {
   return 0;
 }
 
+bool SAT_image_navigated(const IMG_report* image) {
+  const Domain& d = image->domain;
+  const bool own_domain = d.proj != -9999 && d.dx != 0.0f && !missing(d.dx) && !missing(d.clat);
+  return own_domain || SAT_param().tran_sat != 0;
+}
+
 int SAT_remap_image(IMG_report* image, const Domain* domain) {
   if (domain->proj == -9999 || domain->nx < 1 || domain->ny < 1) return 0;
   MESS_print(MESS_MESS, "Remapping image...\n");

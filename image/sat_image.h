@@ -28,6 +28,9 @@ SAT_settings& SAT_param();
 
 // Gives the plot domain one grid point per pixel of the image area.
 int SAT_domain_image(Domain* domain);
+// True when the image's pixels can be located on the earth: through the
+// satellite navigation or through the image's own domain.
+bool SAT_image_navigated(const IMG_report* image);
 // Remaps the image onto the domain: 1, or 0 (image untouched) when the
 // domain has no projection.
 int SAT_remap_image(IMG_report* image, const Domain* domain);

@@ -407,6 +407,24 @@ int SAT_read_AWIP(const char* name, IMG_report* image) {
   }
   Pdb b{head + ref + 1};
 
+  // Anything else (an LRIT segment, a stray file) rarely passes these: a
+  // known projection and a real date and time (the sizes are checked below).
+  {
+    const int proj = b.byte(16);
+    const int y = b.byte(9), mon = b.byte(10), day = b.byte(11);
+    const int full = y < 80 ? 2000 + y : 1900 + y;
+    const bool leap = (full % 4 == 0 && full % 100 != 0) || full % 400 == 0;
+    static const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool date_ok = mon >= 1 && mon <= 12 && day >= 1 &&
+                         day <= kMonthDays[mon - 1] + (mon == 2 && leap ? 1 : 0) && b.byte(12) < 24 &&
+                         b.byte(13) < 60 && b.byte(14) < 61;
+    const bool proj_ok = proj == 1 || proj == 3 || proj == 5;
+    if (!date_ok || !proj_ok) {
+      MESS_print(MESS_ERROR, "SAT_read_AWIP: %s: not a GINI file\n", name);
+      return -1;
+    }
+  }
+
   int year = b.byte(9);
   image->date.year = year < 80 ? 2000 + year : 1900 + year;
   image->date.month = b.byte(10);

@@ -303,8 +303,9 @@ void set_domain(const TiffInfo& info, IMG_report* image) {
     dom.plat = dom.plon = 0.0f;
     dom.dx = float(sx);
     dom.dy = float(sy);
-    dom.clat = float(oy - double(info.height / 2) * sy);
-    dom.clon = float(ox + double(info.width / 2) * sx);
+    // The middle of the raster: half its size from the corner, also for odd sizes.
+    dom.clat = float(oy - h / 2.0 * sy);
+    dom.clon = float(ox + w / 2.0 * sx);
   } else if (info.kind == 7) {
     double fe = geo_double(info, 3082, 0.0), fn = geo_double(info, 3083, 0.0);
     double ulx = ox - fe, uly = oy - fn;

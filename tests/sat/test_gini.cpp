@@ -274,6 +274,19 @@ TEST_F(Gini, BadInputGivesOneClearMessage) {
     s[21 + 17] = char(nx);
     return s;
   };
+  auto with_bytes = [&](std::initializer_list<std::pair<int, int>> set) {
+    std::string s = raw;
+    for (auto [k, v] : set) s[20 + k] = char(v);  // product definition byte k (from 1)
+    return s;
+  };
+  // The start of an uncompressed LRIT segment: primary header, image
+  // structure (8 bits, 2200 x 220) and navigation records, then pixels.
+  std::string lrit("\x00\x00\x10\x00\x00\x00\x42\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                   "\x01\x00\x09\x08\x08\x98\x00\xdc\x00"
+                   "\x02\x00\x33GEOS(128.2)",
+                   39);
+  lrit += std::string(21, '\0') + "\x00\x7c\xaa\x97\xff\x83\x55\x69\x00\x00\x04\x4b\x00\x00\x04\x4b";
+  lrit += std::string(2200 * 220, '\x55');
   std::string bad_png = read_file(gini("ntp_20041206_2154"));
   std::string colour_png = bad_png;
   colour_png[533 + 25] = 2;  // IHDR colour type: RGB
@@ -290,6 +303,11 @@ TEST_F(Gini, BadInputGivesOneClearMessage) {
        "SAT_read_AWIP: No product definition block"},
       {"zero width", with_size(0), -1, "SAT_read_AWIP: Invalid image parameters"},
       {"width above 10000", with_size(10001), -1, "SAT_read_AWIP: Invalid image parameters"},
+      {"LRIT segment", lrit, -1, "not a GINI file"},
+      {"unknown projection", with_bytes({{16, 2}}), -1, "not a GINI file"},
+      {"month 13", with_bytes({{10, 13}}), -1, "not a GINI file"},
+      {"30 February", with_bytes({{10, 2}, {11, 30}}), -1, "not a GINI file"},
+      {"hour 24", with_bytes({{12, 24}}), -1, "not a GINI file"},
       {"raw data short", raw.substr(0, 533 + 1000), 0, "SAT_read_AWIP: Image data short"},
       {"zlib data cut", file.substr(0, file.size() / 2), 0, "SAT_read_AWIP: Image data short"},
       {"PNG not grey", colour_png, -1, "SAT_read_AWIP: PNG image is not grey-scale"},
@@ -302,6 +320,13 @@ TEST_F(Gini, BadInputGivesOneClearMessage) {
     EXPECT_EQ(r.rc, c.rc);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  // From the command line: the read-failure status.
+  write_file(dir.file("segment.lrit"), lrit);
+  for (const char* input : {"awip", "awipz"}) {
+    RunResult run = run_sat({"-ba", "-input", input, "-pl", "none", dir.file("segment.lrit")});
+    EXPECT_EQ(run.status, 10) << input;
+    EXPECT_NE(run.err.find("not a GINI file"), std::string::npos) << run.err;
   }
   IMG_report img;
   auto r = read_capture(SAT_read_AWIP, dir.file("missing.gini"), &img);

@@ -319,10 +319,11 @@ bool have_gdal() {
   return run_program({"/bin/sh", "-c", "command -v gdal_translate"}).status == 0;
 }
 
-// Writes a 40 x 30 PGM and converts it with gdal_translate and `args`.
+// Writes a w x h (40 x 30) PGM and converts it with gdal_translate and `args`.
 std::string gdal_tiff(const TempDir& dir, const std::string& name,
-                      const std::vector<std::string>& args, const std::string& px) {
-  write_file(dir.file("src.pgm"), "P5\n40 30\n255\n" + px);
+                      const std::vector<std::string>& args, const std::string& px, int w = 40,
+                      int h = 30) {
+  write_file(dir.file("src.pgm"), "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n" + px);
   std::vector<std::string> argv = {"gdal_translate", "-q", "-of", "GTiff"};
   argv.insert(argv.end(), args.begin(), args.end());
   argv.push_back(dir.file("src.pgm"));
@@ -369,6 +370,49 @@ TEST_F(Tiff, GdalGeographicLayoutsReadAlike) {
     EXPECT_NEAR(img.domain.clat, 53.5, 1e-4);
     EXPECT_NEAR(img.domain.clon, -128.0, 1e-4);
   }
+}
+
+// The grid centre is the middle of the raster for odd sizes too: the same
+// point as GDAL's own "Center" within a hundredth of a pixel.
+TEST_F(Tiff, GdalCentreOfOddSizes) {
+  if (!have_gdal()) GTEST_SKIP() << "gdal_translate not installed";
+  struct Case {
+    int w, h;
+  } cases[] = {{41, 31}, {3, 5}, {40, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    std::string path = gdal_tiff(dir, "odd.tif",
+                                 {"-a_srs", "EPSG:4326", "-a_ullr", "-130", "55", std::to_string(-130 + 0.1 * c.w),
+                                  std::to_string(55 - 0.1 * c.h)},
+                                 pattern(c.w, c.h), c.w, c.h);
+    RunResult info = run_program({"/usr/bin/env", "gdalinfo", path});
+    ASSERT_EQ(info.status, 0) << info.err;
+    size_t at = info.out.find("Center      (");
+    ASSERT_NE(at, std::string::npos) << info.out;
+    double lon = 0, lat = 0;
+    ASSERT_EQ(sscanf(info.out.c_str() + at, "Center ( %lf, %lf)", &lon, &lat), 2) << info.out.substr(at, 60);
+    IMG_report img;
+    auto r = read_capture(SAT_read_TIFF, path, &img);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NEAR(img.domain.clon, lon, 0.01 * 0.1);
+    EXPECT_NEAR(img.domain.clat, lat, 0.01 * 0.1);
+  }
+}
+
+// A GeoTIFF in a projection the reader does not handle (UTM) drawn on a
+// map domain: a warning, and the pixels on their own grid, not an empty map.
+TEST_F(Tiff, UnnavigatedImageIsDrawnOnItsOwnGrid) {
+  if (!have_gdal()) GTEST_SKIP() << "gdal_translate not installed";
+  const std::string px = pattern(40, 30);
+  std::string path =
+      gdal_tiff(dir, "utm.tif", {"-a_srs", "EPSG:32615", "-a_ullr", "400000", "5000000", "440000", "4970000"}, px);
+  RunResult r = run_sat({"-ba", "-input", "tiff", "-pd", "us", "-pl", "none", "-of", "img:" + dir.file("out"), path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("SAT_plot_frame: " + path + " has no navigation: drawn on its own grid"), std::string::npos)
+      << r.err;
+  std::string out = read_file(dir.file("out"));
+  ASSERT_GE(out.size(), px.size());
+  EXPECT_EQ(out.substr(out.size() - px.size()), px);
 }
 
 TEST_F(Tiff, GdalMercatorGrids) {
