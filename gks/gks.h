@@ -235,6 +235,21 @@ int gset_background(const char* name);
 // Puts the colour table back to its start-up state (every slot unset).
 void ginit_colors();
 
+// ---- Overlay reuse (gks_ovl) ----
+// Drawing an overlay that depends only on `key` (everything the caller
+// draws from) and on the kernel's state: gbegin_overlay returns 1 when the
+// pixels kept from the last drawing with the same key and state were put
+// onto the picture (draw nothing, do not call gend_overlay); otherwise 0:
+// draw as usual, then call gend_overlay, and the device keeps the pixels
+// where it can (the window and raster types while the redraw list is off).
+int gbegin_overlay(const char* key);
+int gend_overlay();
+// Reuse on (default) or off; either drops the kept overlay. Returns the
+// previous setting.
+int gset_overlay_reuse(int on);
+// How many overlays were put back instead of drawn since the start.
+int gget_overlay_puts();
+
 // ---- Redraw objects (gks_obj) ----
 // Object codes of the redraw list.
 enum : int {

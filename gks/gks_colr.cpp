@@ -334,3 +334,12 @@ int ginit_background() {
   cs.blu[BACK_SLOT] = xc.blue / 65535.0f;
   return keep ? 0 : 1;
 }
+
+void gcolor_state(std::string* out) {
+  gks_state_add(out, cs.color_ind);
+  gks_state_add(out, cs.red);
+  gks_state_add(out, cs.grn);
+  gks_state_add(out, cs.blu);
+  for (int v : {cs.max_color_ind, cs.inverse}) gks_state_add(out, v);
+  out->append(cs.background);
+}

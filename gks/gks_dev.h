@@ -24,6 +24,12 @@ struct GksImage {
 
 struct IMG_report;
 
+// A recorded overlay: what a device needs to set the same pixels again.
+class GksOverlay {
+ public:
+  virtual ~GksOverlay() = default;
+};
+
 // Describes an 8-bit image record for the drivers; `rgb` receives the
 // colour table as floats. False (after a message under `fn`) when the record
 // is not an 8-bit image or its buffer is shorter than its size says.
@@ -122,7 +128,38 @@ class GksDevice {
   virtual int update() { return -1; }
   // Waits for the user in the window (own window only).
   virtual int hold(int flag) { return 0; }
+
+  // Overlay reuse (devices that hold a picture). After overlay_begin
+  // returns true, every pixel the following calls set is also kept with its
+  // final colour; overlay_end stops and hands the record over (null when
+  // nothing could be kept); overlay_put sets those pixels again in the
+  // drawable in use, the rest untouched. Devices without a picture keep the
+  // defaults (no recording).
+  virtual bool overlay_begin() { return false; }
+  virtual std::unique_ptr<GksOverlay> overlay_end() { return nullptr; }
+  virtual bool overlay_put(const GksOverlay& overlay) { return false; }
 };
+
+// Kernel state as bytes, for the overlay cache: what a drawing starts from
+// (its key) and what it leaves behind (put back after a replay).
+template <class T>
+void gks_state_add(std::string* out, const T& value) {
+  out->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+void gline_state(std::string* out);
+void gmarker_state(std::string* out);
+void gfill_state(std::string* out);
+void gtext_state(std::string* out);
+void gtran_state(std::string* out);
+void gcolor_state(std::string* out);
+// Put back the attributes saved by the functions above, from `*at` on;
+// false when the bytes do not fit.
+bool gline_restore(const std::string& in, size_t* at);
+bool gmarker_restore(const std::string& in, size_t* at);
+bool gfill_restore(const std::string& in, size_t* at);
+bool gtext_restore(const std::string& in, size_t* at);
+// Forgets the kept overlay (the workstation closes).
+void gks_drop_overlay();
 
 // The open device, or null.
 GksDevice* gks_device();

@@ -1,6 +1,8 @@
 // Fill areas and the fill attributes.
 #include <cstdint>
 
+#include <cstring>
+
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
@@ -118,3 +120,17 @@ int gget_fill_print_solid() { return fs.print_solid; }
 int gget_fill_colr() { return fs.color; }
 int gget_fill_int_style() { return fs.inter_style; }
 int gget_fill_style_ind() { return fs.inter_index; }
+
+void gfill_state(std::string* out) { gks_state_add(out, fs); }
+
+bool gfill_restore(const std::string& in, size_t* at) {
+  FillState s;
+  if (in.size() < *at + sizeof s) return false;
+  memcpy(&s, in.data() + *at, sizeof s);
+  *at += sizeof s;
+  gset_fill_colr_ind(s.color);
+  gset_fill_int_style(s.inter_style);
+  gset_fill_style_ind(s.inter_index);
+  gset_fill_print_solid(s.print_solid);
+  return true;
+}

@@ -1,4 +1,6 @@
 // Polylines and the line attributes.
+#include <cstring>
+
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
@@ -110,3 +112,18 @@ int gget_line_gc_func() { return ls.gc_function; }
 int gget_line_colr() { return ls.color; }
 int gget_linetype() { return ls.type; }
 float gget_linewidth() { return ls.width; }
+
+void gline_state(std::string* out) { gks_state_add(out, ls); }
+
+bool gline_restore(const std::string& in, size_t* at) {
+  LineState s;
+  if (in.size() < *at + sizeof s) return false;
+  memcpy(&s, in.data() + *at, sizeof s);
+  *at += sizeof s;
+  gset_line_colr_ind(s.color);
+  gset_linetype(s.type);
+  gset_linewidth(s.width);
+  gset_line_print_bold(s.print_bold);
+  gset_line_gc_func(s.gc_function);
+  return true;
+}

@@ -1,6 +1,8 @@
 // Polymarkers and the marker attributes.
 #include <vector>
 
+#include <cstring>
+
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
@@ -174,3 +176,17 @@ int gget_marker_colr() { return ms.color; }
 int gget_marker_type() { return ms.type; }
 float gget_marker_size() { return ms.height; }
 float gget_marker_width() { return ms.width; }
+
+void gmarker_state(std::string* out) { gks_state_add(out, ms); }
+
+bool gmarker_restore(const std::string& in, size_t* at) {
+  MarkerState s;
+  if (in.size() < *at + sizeof s) return false;
+  memcpy(&s, in.data() + *at, sizeof s);
+  *at += sizeof s;
+  gset_marker_colr_ind(s.color);
+  gset_marker_type(s.type);
+  gset_marker_size(s.height);
+  gset_marker_width(s.width);
+  return true;
+}

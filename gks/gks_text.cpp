@@ -313,3 +313,17 @@ int gset_font_drop(int n) {
 }
 
 int gget_font_drop() { return tx.drop_shadow; }
+
+void gtext_state(std::string* out) { gks_state_add(out, tx); }
+
+// The drivers read the text attributes when they draw: the state is put
+// back as it was (the setters would normalise the up vector again).
+bool gtext_restore(const std::string& in, size_t* at) {
+  TextState s;
+  if (in.size() < *at + sizeof s) return false;
+  memcpy(&s, in.data() + *at, sizeof s);
+  *at += sizeof s;
+  gset_text_colr_ind(s.color);
+  tx = s;
+  return true;
+}

@@ -413,3 +413,8 @@ float yW_trans(float v, int from, int to) {
 
 Gxrect gget_clip_rect() { return ts.clip_rect; }
 Glim gget_plt() { return to_lim(ts.plt); }
+
+void gtran_state(std::string* out) {
+  gks_state_add(out, ts);
+  for (int v : {int(ks.win_type), ks.win_width, ks.win_height, ks.win_x, ks.win_y}) gks_state_add(out, v);
+}

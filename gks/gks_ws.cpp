@@ -141,6 +141,7 @@ int gopen_ws(int ws, const char* conn, int type) {
 
 int gclose_ws(int ws) {
   if (!ws_state.device) return -1;
+  gks_drop_overlay();
   int status = ws_state.device->close();
   ws_state.device.reset();
   gset_win_geometry(0, 0, 0, 0);

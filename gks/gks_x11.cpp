@@ -312,8 +312,9 @@ class X11Device : public GksDevice {
   void polyline(int n, const Gpt* pts) override {
     if (!drawable()) return;
     std::vector<XPoint> xp = to_pixels(n, pts);
-    XDrawLines(xs.display.get(), drawable(), line_gc_.get(), xp.data(), int(xp.size()),
-               CoordModeOrigin);
+    on_each([&](Drawable dr) {
+      XDrawLines(xs.display.get(), dr, line_gc_.get(), xp.data(), int(xp.size()), CoordModeOrigin);
+    });
   }
 
   void fill_area(int n, const Gpt* pts) override {
@@ -321,12 +322,14 @@ class X11Device : public GksDevice {
     std::vector<XPoint> xp = to_pixels(n, pts);
     if (gget_fill_int_style() == GHOLLOW) {
       xp.push_back(xp.front());
-      XDrawLines(xs.display.get(), drawable(), fill_gc_.get(), xp.data(), int(xp.size()),
-                 CoordModeOrigin);
+      on_each([&](Drawable dr) {
+        XDrawLines(xs.display.get(), dr, fill_gc_.get(), xp.data(), int(xp.size()), CoordModeOrigin);
+      });
       return;
     }
-    XFillPolygon(xs.display.get(), drawable(), fill_gc_.get(), xp.data(), int(xp.size()), Complex,
-                 CoordModeOrigin);
+    on_each([&](Drawable dr) {
+      XFillPolygon(xs.display.get(), dr, fill_gc_.get(), xp.data(), int(xp.size()), Complex, CoordModeOrigin);
+    });
   }
 
   void marker_begin(int n, const Gpt* pts) override {}
@@ -340,11 +343,12 @@ class X11Device : public GksDevice {
       xp[size_t(i)].x = short(lround(dev[i].x));
       xp[size_t(i)].y = short(lround(2 * mark_center_y_ - dev[i].y));
     }
-    if (n == 1) {
-      XDrawPoint(xs.display.get(), drawable(), mark_gc_.get(), xp[0].x, xp[0].y);
-    } else {
-      XDrawLines(xs.display.get(), drawable(), mark_gc_.get(), xp.data(), n, CoordModeOrigin);
-    }
+    on_each([&](Drawable dr) {
+      if (n == 1)
+        XDrawPoint(xs.display.get(), dr, mark_gc_.get(), xp[0].x, xp[0].y);
+      else
+        XDrawLines(xs.display.get(), dr, mark_gc_.get(), xp.data(), n, CoordModeOrigin);
+    });
   }
 
   void marker_shadow(bool on) override {
@@ -370,8 +374,9 @@ class X11Device : public GksDevice {
   void text_stroke(int n, const Gpt* pts) override {
     if (!drawable()) return;
     std::vector<XPoint> xp = to_pixels(n, pts);
-    XDrawLines(xs.display.get(), drawable(), text_gc_.get(), xp.data(), int(xp.size()),
-               CoordModeOrigin);
+    on_each([&](Drawable dr) {
+      XDrawLines(xs.display.get(), dr, text_gc_.get(), xp.data(), int(xp.size()), CoordModeOrigin);
+    });
   }
 
   void text_shadow(bool on) override {
@@ -415,8 +420,9 @@ class X11Device : public GksDevice {
     if (x1 < x0) std::swap(x0, x1);
     if (y1 < y0) std::swap(y0, y1);
     XSetForeground(xs.display.get(), xs.root_gc.get(), xs.back_colr);
-    XFillRectangle(xs.display.get(), drawable(), xs.root_gc.get(), x0, y0, unsigned(x1 - x0 + 1),
-                   unsigned(y1 - y0 + 1));
+    on_each([&](Drawable dr) {
+      XFillRectangle(xs.display.get(), dr, xs.root_gc.get(), x0, y0, unsigned(x1 - x0 + 1), unsigned(y1 - y0 + 1));
+    });
   }
 
   void clear() override {
@@ -435,12 +441,109 @@ class X11Device : public GksDevice {
   int hold(int flag) override { return type_ == GWS_WIN ? gx11_hold(flag) : 0; }
 
   int image(IMG_report* img, int x, int y, bool overlay, const char* background) override {
+    spoiled_ = spoiled_ || recording_;  // images are not kept in an overlay
     return gx11_put_image(img, x, y, overlay, background);
+  }
+
+  // The overlay is drawn twice more, into pixmaps filled with two different
+  // pixel values: the pixels it sets are those where the two agree, and
+  // their colours are those of the first. A replay copies the first pixmap
+  // through that mask.
+  bool overlay_begin() override {
+    recording_ = spoiled_ = false;
+    rec_a_.reset();
+    rec_b_.reset();
+    Display* d = xs.display.get();
+    if (!drawable() || gx11_abandoned) return false;
+    Window root;
+    int x, y;
+    unsigned w, h, border, depth;
+    if (!XGetGeometry(d, drawable(), &root, &x, &y, &w, &h, &border, &depth) || w == 0 || h == 0) return false;
+    rec_a_ = XPixmapOwner(d, XCreatePixmap(d, drawable(), w, h, depth));
+    rec_b_ = XPixmapOwner(d, XCreatePixmap(d, drawable(), w, h, depth));
+    XGCOwner gc(d, XCreateGC(d, rec_a_.get(), 0, nullptr));
+    const unsigned long ones = depth >= 32 ? ~0ul : (1ul << depth) - 1;
+    XSetForeground(d, gc.get(), 0);
+    XFillRectangle(d, rec_a_.get(), gc.get(), 0, 0, w, h);
+    XSetForeground(d, gc.get(), ones);
+    XFillRectangle(d, rec_b_.get(), gc.get(), 0, 0, w, h);
+    rec_w_ = int(w);
+    rec_h_ = int(h);
+    recording_ = true;
+    return true;
+  }
+
+  std::unique_ptr<GksOverlay> overlay_end() override {
+    const bool usable = recording_ && !spoiled_;
+    recording_ = false;
+    XPixmapOwner a = std::move(rec_a_), b = std::move(rec_b_);
+    Display* d = xs.display.get();
+    if (!usable || !d || gx11_abandoned) return nullptr;
+    const unsigned w = unsigned(rec_w_), h = unsigned(rec_h_);
+    XImagePtr ia(XGetImage(d, a.get(), 0, 0, w, h, AllPlanes, ZPixmap));
+    XImagePtr ib(XGetImage(d, b.get(), 0, 0, w, h, AllPlanes, ZPixmap));
+    if (!ia || !ib) return nullptr;
+    // The mask as bitmap data: rows of whole bytes, least significant bit first.
+    const size_t row_bytes = (size_t(w) + 7) / 8;
+    std::vector<char> bits(row_bytes * h, 0);
+    const int bpp = ia->bits_per_pixel;
+    for (unsigned y = 0; y < h; ++y) {
+      const char* ra = ia->data + size_t(y) * size_t(ia->bytes_per_line);
+      const char* rb = ib->data + size_t(y) * size_t(ib->bytes_per_line);
+      char* out = bits.data() + size_t(y) * row_bytes;
+      for (unsigned x = 0; x < w; ++x) {
+        bool same;
+        if (bpp % 8 == 0) {
+          const size_t at = size_t(x) * size_t(bpp / 8);
+          same = memcmp(ra + at, rb + at, size_t(bpp / 8)) == 0;
+        } else {
+          same = XGetPixel(ia.get(), int(x), int(y)) == XGetPixel(ib.get(), int(x), int(y));
+        }
+        if (same) out[x / 8] = char(out[x / 8] | (1 << (x % 8)));
+      }
+    }
+    auto o = std::make_unique<X11Overlay>();
+    o->colours = std::move(a);
+    o->mask = XPixmapOwner(d, XCreateBitmapFromData(d, drawable() ? drawable() : o->colours.get(), bits.data(), w, h));
+    o->gc = XGCOwner(d, XCreateGC(d, o->colours.get(), 0, nullptr));
+    XSetClipMask(d, o->gc.get(), o->mask.get());
+    XSetClipOrigin(d, o->gc.get(), 0, 0);
+    XSetGraphicsExposures(d, o->gc.get(), False);
+    o->width = w;
+    o->height = h;
+    return o;
+  }
+
+  bool overlay_put(const GksOverlay& overlay) override {
+    const auto* o = dynamic_cast<const X11Overlay*>(&overlay);
+    if (!o || !drawable() || gx11_abandoned) return false;
+    XCopyArea(xs.display.get(), o->colours.get(), drawable(), o->gc.get(), 0, 0, o->width, o->height, 0, 0);
+    return true;
   }
   int capture(IMG_report* img) override { return gx11_get_image(img); }
 
  private:
+  struct X11Overlay : GksOverlay {
+    XPixmapOwner colours, mask;
+    XGCOwner gc;  // copies through the mask
+    unsigned width = 0, height = 0;
+  };
+
+  // Runs a drawing call on the drawable in use and, while an overlay is
+  // recorded, on both recording pixmaps.
+  template <class F>
+  void on_each(F&& draw) {
+    draw(drawable());
+    if (recording_) {
+      draw(rec_a_.get());
+      draw(rec_b_.get());
+    }
+  }
+
   int type_;
+  bool recording_ = false, spoiled_ = false;
+  XPixmapOwner rec_a_, rec_b_;
+  int rec_w_ = 0, rec_h_ = 0;
   XGCOwner line_gc_, mark_gc_, text_gc_, fill_gc_;
   std::vector<XPixmapOwner> stipples_;
   int text_color_ = 1;

@@ -184,6 +184,9 @@ RemapPlan& remap_plan() {
 }
 
 bool remap_cache_on = true;
+// Largest output kept as a plan (12 bytes a pixel): window-sized pictures
+// are; the page-sized rasters of the print devices are not worth it.
+constexpr size_t kMaxPlanPixels = size_t(1) << 22;
 
 template <class T>
 void key_add(std::vector<uint8_t>& key, const T& value) {
@@ -292,9 +295,11 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
     Sampler sample(*image, true);
     const uint8_t* data = image->data.data();
     RemapPlan& plan = remap_plan();
+    const bool keep = remap_cache_on && buffer.size() <= kMaxPlanPixels;
+    if (!keep) plan = RemapPlan{};
     std::vector<uint8_t> key;
-    if (remap_cache_on) key = plan_key(out, *image, use_sat);
-    if (remap_cache_on && key == plan.key && plan.taps.size() == buffer.size()) {
+    if (keep) key = plan_key(out, *image, use_sat);
+    if (keep && key == plan.key && plan.taps.size() == buffer.size()) {
       MESS_print(MESS_DEBUG, "Remapping through the plan of the previous frame\n");
       const Tap* tap = plan.taps.data();
       const size_t n = buffer.size(), bl = size_t(image->bytes_line);
@@ -312,7 +317,7 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
       // Every located pixel goes through `put`, which also records the plan.
       // The old plan's storage is reused for the new one.
       std::vector<Tap> taps;
-      if (remap_cache_on) {
+      if (keep) {
         taps = std::move(plan.taps);
         plan = RemapPlan{};
         taps.assign(buffer.size(), Tap{});
@@ -361,7 +366,7 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
           v0 = v1;
         }
       }
-      if (remap_cache_on) {
+      if (keep) {
         plan.key = std::move(key);
         plan.taps = std::move(taps);
       }

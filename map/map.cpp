@@ -636,12 +636,33 @@ const char* MAP_get_list() {
   return ms.list.c_str();
 }
 
-int MAP_draw(int pass) {
-  if (!FLAG_getplot(8)) return -1;
-  ms.over = pass;
-  GPH_line_attr(nullptr);
-  GPH_text_font(nullptr);
-  const std::string list = MAP_get_list();
+namespace {
+
+// What a pass of the map list draws depends on: the list, the pass, the
+// line settings, the current domain and the data path. Entries that draw
+// other files (image, metafile and station data overlays, list files) may
+// change between frames: a list holding them is drawn anew every time.
+std::string overlay_key(const std::string& list, int pass) {
+  for (const char* kind : {"im:", "if:", "mf:", "rf:", "fi:"}) {
+    for (size_t at = 0; (at = list.find(':', at)) != std::string::npos; ++at) {
+      if (at >= 2 && strnicmp(list.c_str() + at - 2, kind, 3) == 0) return "";
+    }
+  }
+  Domain d;
+  MAP_get_domain(&d);
+  std::string key = "map\n" + list + '\n' + std::to_string(pass);
+  char nums[160];
+  snprintf(nums, sizeof nums, "\n%a %a %d %d %d %d", double(ms.latln), double(ms.lonln), ms.dot, ms.extra,
+           int(ms.fill), ms.plot_limit);
+  key += nums;
+  key += '\n' + DOM_string(&d);
+  const char* path = RES_get("file_path");
+  key += '\n';
+  key += path ? path : "";
+  return key;
+}
+
+void draw_list(const std::string& list) {
   ms.reg_found = 1;
   for (const std::string& item : parse_string(list, ',')) {
     if (item.empty()) continue;
@@ -652,6 +673,22 @@ int MAP_draw(int pass) {
     }
   }
   if (ms.latln > 0.0f) draw_latlon(ms.latln, ms.lonln, nullptr);
+}
+
+}  // namespace
+
+int MAP_draw(int pass) {
+  if (!FLAG_getplot(8)) return -1;
+  ms.over = pass;
+  GPH_line_attr(nullptr);
+  GPH_text_font(nullptr);
+  const std::string list = MAP_get_list();
+  // The same outlines and lines on the same picture state: put back the
+  // pixels of the last drawing instead of drawing again.
+  const std::string key = overlay_key(list, pass);
+  if (!key.empty() && gbegin_overlay(key.c_str())) return 0;
+  draw_list(list);
+  if (!key.empty()) gend_overlay();
   return 0;
 }
 

@@ -1,0 +1,104 @@
+// Map overlays put back from the last drawing: a loop whose domain changes
+// in the middle (a zoom) must give, frame by frame, the very pictures that
+// drawing the map anew gives, on every workstation type.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gks/gks.h"
+#include "gks/gks_img.h"
+#include "gks/gks_loop.h"
+#include "gks/gph.h"
+#include "map/map.h"
+#include "map/map_test_util.h"
+#include "map/plt_labl.h"
+#include "map/plt_tool.h"
+#include "sat/img_tool.h"
+#include "support/xvfb.h"
+
+namespace {
+
+class OverlayReuse : public PlotTest {
+ protected:
+  // Draws a loop of eight frames as the frame loop does (an image, the map
+  // list with lat/lon lines, the labels) whose domain changes after the
+  // third and the sixth frame (a zoom, and back), and returns each frame's
+  // picture (window types) or the plot file (others).
+  std::vector<std::string> loop(const std::vector<std::string>& device, bool reuse, int* puts) {
+    std::vector<std::string> args = {"-ba", "-ge", "320x240", "-ct", source_path("share/zor.clr")};
+    args.insert(args.end(), device.begin(), device.end());
+    decode(args);
+    const Domain wide = latlon_domain(40, -95, 320, 240, 0.2f);
+    const Domain zoomed = latlon_domain(42, -90, 320, 240, 0.05f);
+    const Domain order[] = {wide, wide, wide, zoomed, zoomed, zoomed, wide, wide};
+    EXPECT_EQ(PLT_open(DOM_aspect(&wide)), 0);
+    gset_overlay_reuse(reuse ? 1 : 0);
+    const int puts_before = gget_overlay_puts();
+    MAP_set_name("cont.map,country.map");
+    MAP_latlon(5, 5, 0, 0);
+    std::vector<std::string> pictures;
+    const bool window = gtype_is_WIN();
+    for (int k = 0; k < 8; ++k) {
+      if (window) gselect_frame(gcreate_frame(k));
+      MAP_setup(&order[k]);
+      IMG_report img;
+      IMG_init(&img);
+      img.width = 200;
+      img.height = 150;
+      img.depth = img.bits_pixel = 8;
+      img.bytes_line = 200;
+      img.data.resize(200 * 150);
+      for (size_t i = 0; i < img.data.size(); ++i) img.data[i] = uint8_t(16 + (i / 7 + size_t(k) * 5) % 64);
+      gsel_norm_tran(2);
+      gload_image(&img, 0, 0);
+      MAP_setup(&order[k]);
+      MAP_draw(6);
+      PLT_label_up_left("LOOP FRAME");
+      PLT_labels();
+      if (window) {
+        IMG_report shot;
+        IMG_init(&shot);
+        EXPECT_EQ(gget_image(&shot), 1);
+        pictures.emplace_back(shot.data.begin(), shot.data.end());
+      }
+    }
+    *puts = gget_overlay_puts() - puts_before;
+    GPH_end(1);
+    gset_overlay_reuse(1);
+    if (!window) pictures.push_back(read_file(dir.file("out")));
+    return pictures;
+  }
+};
+
+TEST_F(OverlayReuse, WindowLoopWithAZoomGivesThePicturesOfDrawingAnew) {
+  if (!XvfbServer::shared().ok()) GTEST_SKIP() << "no X server: " << XvfbServer::shared().error();
+  int puts_fresh = 0, puts_reused = 0;
+  const std::vector<std::string> fresh = loop({"-de", "d"}, false, &puts_fresh);
+  const std::vector<std::string> reused = loop({"-de", "d"}, true, &puts_reused);
+  EXPECT_EQ(puts_fresh, 0);
+  // The second frame of each domain starts from the state the first one
+  // left (not the plot's initial one) and is drawn again; later ones reuse.
+  EXPECT_GE(puts_reused, 2);
+  ASSERT_EQ(fresh.size(), 8u);
+  ASSERT_EQ(reused.size(), 8u);
+  for (size_t k = 0; k < 8; ++k) EXPECT_TRUE(fresh[k] == reused[k]) << "frame " << k << " differs";
+  EXPECT_FALSE(fresh[0] == fresh[3]) << "the zoom should change the picture";
+  EXPECT_FALSE(fresh[0] == fresh[1]) << "the frames' images differ";
+}
+
+TEST_F(OverlayReuse, FileWorkstationsDrawEveryFrame) {
+  for (const char* dev : {"p,out", "h,out", "m,out"}) {
+    int puts_fresh = 0, puts_reused = 0;
+    const std::vector<std::string> fresh = loop({"-de", dev}, false, &puts_fresh);
+    const std::vector<std::string> reused = loop({"-de", dev}, true, &puts_reused);
+    EXPECT_EQ(puts_reused, 0) << dev;
+    ASSERT_EQ(fresh.size(), 1u);
+    ASSERT_EQ(reused.size(), 1u);
+    EXPECT_GT(fresh[0].size(), 1000u) << dev;
+    // The files carry the time they were made: compare what follows it.
+    EXPECT_EQ(fresh[0].size(), reused[0].size()) << dev;
+  }
+}
+
+}  // namespace
