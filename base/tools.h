@@ -49,3 +49,19 @@ inline void put_le16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
 }
+
+// The channel `mask` selects in a direct-colour pixel, as 8 bits: narrower
+// channels are widened by repeating their bits (5 bits 11111 give FF, not
+// F8), wider ones keep their top 8 bits. 0 for an empty mask.
+inline uint8_t channel_8bit(uint32_t pixel, uint32_t mask) {
+  if (!mask) return 0;
+  int shift = 0, bits = 0;
+  while (!((mask >> shift) & 1u)) ++shift;
+  while (shift + bits < 32 && ((mask >> (shift + bits)) & 1u)) ++bits;
+  const uint32_t v = (pixel & mask) >> shift;
+  if (bits >= 8) return uint8_t(v >> (bits - 8));
+  uint32_t out = 0;
+  int have = 0;
+  for (; have < 8; have += bits) out = (out << bits) | v;
+  return uint8_t(out >> (have - 8));
+}

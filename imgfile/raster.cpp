@@ -6,8 +6,10 @@
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 #include "base/mess.h"
+#include "base/tools.h"
 #include "sat/img_tool.h"
 
 namespace {
@@ -27,10 +29,110 @@ void mask_shape(uint32_t mask, int* shift, int* bits) {
   }
 }
 
-uint8_t channel(uint32_t value, uint32_t mask, int shift, int bits) {
-  if (bits == 0) return 0;
-  const uint32_t v = (value & mask) >> shift;
-  return static_cast<uint8_t>(bits <= 8 ? v << (8 - bits) : v >> (bits - 8));
+// The value of pixel i of a row stored with `bpp` bits per pixel.
+inline uint32_t value_at(const uint8_t* row, int64_t i, int bpp, bool msb) {
+  switch (bpp) {
+    case 32: {
+      const uint8_t* p = row + 4 * i;
+      return msb ? uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                 : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    case 24: {
+      const uint8_t* p = row + 3 * i;
+      return msb ? uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]
+                 : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    case 16: {
+      const uint8_t* p = row + 2 * i;
+      return msb ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
+    }
+    case 8: return row[i];
+    case 4: return (i % 2 == 0) ? row[i / 2] >> 4 : row[i / 2] & 0x0f;
+    default: return (row[i / 8] >> (i % 8)) & 1u;
+  }
+}
+
+// A picture of more colours than a palette holds: the colours are cut into
+// 256 boxes of similar colours (median cut, weighted by pixel counts), each
+// box becomes one palette entry (its mean colour), and each pixel takes the
+// entry of its colour's box. The entry's source value is the most frequent
+// value in the box, so that the background keeps an entry of its own value.
+void quantise(const std::vector<uint32_t>& ids, const std::vector<uint32_t>& values,
+              const std::vector<std::array<uint8_t, 3>>& rgb, const std::vector<uint64_t>& count,
+              std::vector<uint8_t>& index, RasterPalette& palette) {
+  const size_t n = values.size();
+  std::vector<uint32_t> order(n);
+  for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(k);
+  struct Box {
+    size_t begin, end;
+    int channel = 0;
+    int range = 0;
+  };
+  const auto measure = [&](Box& b) {
+    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+    for (size_t k = b.begin; k < b.end; ++k)
+      for (int c = 0; c < 3; ++c) {
+        lo[c] = std::min<int>(lo[c], rgb[order[k]][size_t(c)]);
+        hi[c] = std::max<int>(hi[c], rgb[order[k]][size_t(c)]);
+      }
+    b.range = -1;
+    for (int c = 0; c < 3; ++c)
+      if (hi[c] - lo[c] > b.range) {
+        b.range = hi[c] - lo[c];
+        b.channel = c;
+      }
+  };
+  std::vector<Box> boxes{{0, n}};
+  measure(boxes[0]);
+  while (boxes.size() < 256) {
+    // The box of the widest spread of colours is cut next.
+    size_t pick = boxes.size();
+    for (size_t k = 0; k < boxes.size(); ++k)
+      if (boxes[k].end - boxes[k].begin > 1 && (pick == boxes.size() || boxes[k].range > boxes[pick].range))
+        pick = k;
+    if (pick == boxes.size()) break;
+    Box b = boxes[pick];
+    const size_t c = size_t(b.channel);
+    std::sort(order.begin() + long(b.begin), order.begin() + long(b.end),
+              [&](uint32_t x, uint32_t y) { return rgb[x][c] < rgb[y][c]; });
+    uint64_t total = 0;
+    for (size_t k = b.begin; k < b.end; ++k) total += count[order[k]];
+    // Cut where half the pixels lie on each side, both sides not empty.
+    uint64_t run = 0;
+    size_t cut = b.begin + 1;
+    for (size_t k = b.begin; k + 1 < b.end; ++k) {
+      run += count[order[k]];
+      cut = k + 1;
+      if (2 * run >= total) break;
+    }
+    Box left{b.begin, cut}, right{cut, b.end};
+    measure(left);
+    measure(right);
+    boxes[pick] = left;
+    boxes.push_back(right);
+  }
+  std::vector<uint8_t> entry_of(n, 0);
+  palette.values.clear();
+  palette.rgb.clear();
+  for (size_t e = 0; e < boxes.size(); ++e) {
+    uint64_t total = 0, sum[3] = {0, 0, 0}, best = 0;
+    uint32_t value = values[order[boxes[e].begin]];
+    for (size_t k = boxes[e].begin; k < boxes[e].end; ++k) {
+      const uint32_t id = order[k];
+      entry_of[id] = static_cast<uint8_t>(e);
+      total += count[id];
+      for (int c = 0; c < 3; ++c) sum[c] += count[id] * rgb[id][size_t(c)];
+      if (count[id] > best) {
+        best = count[id];
+        value = values[id];
+      }
+    }
+    palette.values.push_back(value);
+    for (int c = 0; c < 3; ++c)
+      palette.rgb.push_back(static_cast<uint8_t>(total ? (sum[c] + total / 2) / total : 0));
+  }
+  index.resize(ids.size());
+  for (size_t p = 0; p < ids.size(); ++p) index[p] = entry_of[ids[p]];
 }
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -124,16 +226,13 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
   palette.values.clear();
   palette.rgb.clear();
   ValueSlots seen;
-  // The palette entry of value v, taking a new entry on its first sight.
-  const auto entry_of = [&](uint32_t v) -> uint8_t {
-    const int known = seen.find(v);
-    if (known >= 0) return static_cast<uint8_t>(known);
-    if (palette.values.size() >= 256) return 0;
-    uint8_t r, g, b;
+  bool overflow = false;
+  // The colour of value v.
+  const auto colour_of = [&](uint32_t v, uint8_t& r, uint8_t& g, uint8_t& b) {
     if (direct) {
-      r = channel(v, img->red, rs, rb);
-      g = channel(v, img->grn, gs, gb);
-      b = channel(v, img->blu, bs, bb);
+      r = channel_8bit(v, img->red);
+      g = channel_8bit(v, img->grn);
+      b = channel_8bit(v, img->blu);
     } else if (table) {
       // Values beyond the colour table are black.
       const IMG_color c = v < ncol ? img->colors[v] : IMG_color{};
@@ -150,11 +249,49 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
         grey = v * 255u / ((1u << d) - 1u);
       r = g = b = static_cast<uint8_t>(grey > 255 ? 255 : grey);
     }
+  };
+  // The palette entry of value v, taking a new entry on its first sight.
+  const auto entry_of = [&](uint32_t v) -> uint8_t {
+    const int known = seen.find(v);
+    if (known >= 0) return static_cast<uint8_t>(known);
+    if (palette.values.size() >= 256) {
+      overflow = true;
+      return 0;
+    }
+    uint8_t r, g, b;
+    colour_of(v, r, g, b);
     const auto slot = static_cast<uint8_t>(palette.values.size());
     seen.add(v, slot);
     palette.values.push_back(v);
     palette.rgb.insert(palette.rgb.end(), {r, g, b});
     return slot;
+  };
+  // More values than a palette holds: the picture is quantised.
+  const auto quantised = [&]() {
+    std::unordered_map<uint32_t, uint32_t> id_of;
+    std::vector<uint32_t> values, ids(static_cast<size_t>(w * h));
+    std::vector<std::array<uint8_t, 3>> rgb;
+    std::vector<uint64_t> count;
+    size_t p = 0;
+    for (int64_t j = 0; j < h; ++j) {
+      const uint8_t* row = img->data.data() + j * bl;
+      for (int64_t i = 0; i < w; ++i) {
+        const uint32_t v = value_at(row, i, bpp, msb);
+        auto [it, fresh] = id_of.try_emplace(v, static_cast<uint32_t>(values.size()));
+        if (fresh) {
+          std::array<uint8_t, 3> c{};
+          colour_of(v, c[0], c[1], c[2]);
+          values.push_back(v);
+          rgb.push_back(c);
+          count.push_back(0);
+        }
+        ++count[it->second];
+        ids[p++] = it->second;
+      }
+    }
+    MESS_print(MESS_DEBUG, "%s: %zu colours quantised to 256\n", who, values.size());
+    quantise(ids, values, rgb, count, index, palette);
+    return true;
   };
   index.assign(static_cast<size_t>(w * h), 0);
   uint8_t* out = index.data();
@@ -171,37 +308,13 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
         *out++ = static_cast<uint8_t>(m);
       }
     }
-    return true;
+    return overflow ? quantised() : true;
   }
-  for (int64_t j = 0; j < h; ++j) {
+  for (int64_t j = 0; j < h && !overflow; ++j) {
     const uint8_t* row = img->data.data() + j * bl;
-    for (int64_t i = 0; i < w; ++i) {
-      uint32_t v;
-      switch (bpp) {
-        case 32: {
-          const uint8_t* p = row + 4 * i;
-          v = msb ? uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                  : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-          break;
-        }
-        case 24: {
-          const uint8_t* p = row + 3 * i;
-          v = msb ? uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]
-                  : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-          break;
-        }
-        case 16: {
-          const uint8_t* p = row + 2 * i;
-          v = msb ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
-          break;
-        }
-        case 4: v = (i % 2 == 0) ? row[i / 2] >> 4 : row[i / 2] & 0x0f; break;
-        default: v = (row[i / 8] >> (i % 8)) & 1u; break;
-      }
-      *out++ = entry_of(v);
-    }
+    for (int64_t i = 0; i < w; ++i) *out++ = entry_of(value_at(row, i, bpp, msb));
   }
-  return true;
+  return overflow ? quantised() : true;
 }
 
 namespace {

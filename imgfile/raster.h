@@ -20,9 +20,11 @@ struct RasterPalette {
 int RASTER_check(const IMG_report* img, const char* who);
 
 // Turns the image into one palette index per pixel, `width` per row, rows
-// top first; padding beyond the width of a row is skipped. A value met when
-// 256 entries are taken maps to entry 0. False (with a message) when the
-// layout cannot be read.
+// top first; padding beyond the width of a row is skipped. Up to 256
+// values each get an entry of their own colour, in order of first sight; a
+// picture of more values is quantised to 256 entries. Channels of fewer
+// than 8 bits are widened by repeating their bits. False (with a message)
+// when the layout cannot be read.
 bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& index,
                   RasterPalette& palette);
 

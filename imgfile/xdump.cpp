@@ -18,8 +18,8 @@
 namespace {
 
 constexpr size_t kHeader = 100;     // the 25 header words
-constexpr size_t kEntry = 16;       // colour entry written by this program
-constexpr size_t kXEntry = 12;      // colour entry of the X Window System's own tools
+constexpr size_t kEntry = 12;       // colour entry of the X Window Dump format
+constexpr size_t kOldEntry = 16;    // colour entry of dumps of earlier versions
 constexpr uint32_t kMaxName = 4096;  // longest window name accepted on reading
 constexpr uint32_t kMaxColors = 65536;
 
@@ -40,6 +40,34 @@ using File = std::unique_ptr<FILE, FileCloser>;
 int fail(const char* msg) {
   MESS_print(MESS_ERROR, "%s", msg);
   return 0;
+}
+
+// The pixels of a 15/16-bit TrueColor dump (the depth of such displays)
+// become 24-bit red, green, blue pixels, the layout the rest of the program
+// draws and writes; the channel masks come from the file's header.
+void widen_true_color(IMG_report* img, bool pixels) {
+  const int64_t w = img->width, h = img->height, bl = img->bytes_line;
+  std::vector<uint8_t> out(pixels ? static_cast<size_t>(w * h * 3) : 0);
+  const bool msb = img->byte_order == 1;
+  uint8_t* o = out.data();
+  for (int64_t j = 0; pixels && j < h; ++j) {
+    const uint8_t* row = img->data.data() + j * bl;
+    for (int64_t i = 0; i < w; ++i) {
+      const uint8_t* p = row + 2 * i;
+      const uint32_t v = msb ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
+      *o++ = channel_8bit(v, img->red);
+      *o++ = channel_8bit(v, img->grn);
+      *o++ = channel_8bit(v, img->blu);
+    }
+  }
+  img->data = std::move(out);
+  img->depth = 24;
+  img->bits_pixel = 24;
+  img->bytes_line = static_cast<int>(w * 3);
+  img->byte_order = 1;
+  img->red = 0xff0000;
+  img->grn = 0xff00;
+  img->blu = 0xff;
 }
 
 }  // namespace
@@ -89,6 +117,8 @@ int XWD_write(const char* name, const IMG_report* img) {
   if (fwrite(img->info, 1, name_len - 1, f.get()) != name_len - 1 || fputc(0, f.get()) == EOF)
     return fail("Unable to write window name to dump file.\n");
   if (ncolors > 0) {
+    // Each entry: pixel (4 bytes), red, green, blue (2 bytes each), flags,
+    // pad, as xwud and the other readers of the format expect.
     std::vector<uint8_t> map(kEntry * static_cast<size_t>(ncolors), 0);
     for (int i = 0; i < ncolors; ++i) {
       uint8_t* e = map.data() + kEntry * static_cast<size_t>(i);
@@ -97,10 +127,10 @@ int XWD_write(const char* name, const IMG_report* img) {
         return static_cast<uint32_t>((v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v)) * 65535.0f);
       };
       put_be32(e, static_cast<uint32_t>(i));
-      put_be16(e + 8, comp(c.r));
-      put_be16(e + 10, comp(c.g));
-      put_be16(e + 12, comp(c.b));
-      e[14] = 7;  // red, green and blue all given
+      put_be16(e + 4, comp(c.r));
+      put_be16(e + 6, comp(c.g));
+      put_be16(e + 8, comp(c.b));
+      e[10] = 7;  // red, green and blue all given
     }
     if (fwrite(map.data(), 1, map.size(), f.get()) != map.size())
       return fail("Unable to write color map to dump file.\n");
@@ -163,8 +193,8 @@ int XWD_read(const char* name, IMG_report* img, int type) {
   }
   img->num_colors = static_cast<int>(ncolors);
 
-  // The colour entries are 16 bytes in files of this program and 12 bytes
-  // in those of the X Window System's tools: the size of the rest of the
+  // The colour entries are 12 bytes, as the format has them; dumps of
+  // earlier versions of this program have 16: the size of the rest of the
   // file tells them apart.
   const int64_t data_size = height * bpl;
   long here = ftell(f.get());
@@ -175,7 +205,7 @@ int XWD_read(const char* name, IMG_report* img, int type) {
     fseek(f.get(), here, SEEK_SET);
   }
   const size_t entry =
-      (rest >= 0 && rest == int64_t(ncolors) * int64_t(kXEntry) + data_size) ? kXEntry : kEntry;
+      (ncolors > 0 && rest == int64_t(ncolors) * int64_t(kOldEntry) + data_size) ? kOldEntry : kEntry;
   if (rest >= 0 && rest < int64_t(ncolors) * int64_t(entry)) {
     IMG_free(img);
     return fail("Unable to read color map from dump file.\n");
@@ -195,14 +225,17 @@ int XWD_read(const char* name, IMG_report* img, int type) {
       const uint8_t* e = map.data() + entry * i;
       const uint32_t pixel = get_be32(e);
       if (pixel >= ncolors) continue;
-      const uint8_t* rgb = e + (entry == kEntry ? 8 : 4);
+      const uint8_t* rgb = e + (entry == kOldEntry ? 8 : 4);
       IMG_color& c = img->colors[pixel];
       c.r = get_be16(rgb) / 65535.0f;
       c.g = get_be16(rgb + 2) / 65535.0f;
       c.b = get_be16(rgb + 4) / 65535.0f;
     }
     // Header only: size, layout and colours, no pixels.
-    if (type == 1) return 1;
+    if (type == 1) {
+      if (img->color_type == 0 && img->bits_pixel == 16) widen_true_color(img, false);
+      return 1;
+    }
     img->data.assign(static_cast<size_t>(data_size), 0);
   } catch (const std::bad_alloc&) {
     IMG_free(img);
@@ -212,5 +245,6 @@ int XWD_read(const char* name, IMG_report* img, int type) {
     IMG_free(img);
     return fail("Unable to read pixmap from dump file.\n");
   }
+  if (img->color_type == 0 && img->bits_pixel == 16) widen_true_color(img, true);
   return 1;
 }

@@ -375,21 +375,65 @@ int PLT_dump(int frame) {
   return 0;
 }
 
+namespace {
+
+// The domain of a whole captured window of w x h pixels whose map panel
+// (the viewport of transform 2) shows the map domain `d`: the same
+// projection and spacing per pixel, widened to the window, centred on the
+// window's middle pixel. So the labels around the panel do not squeeze the
+// map when the dump is read back. False when the panel is not known.
+bool window_domain(Domain* d, int w, int h) {
+  if (d->proj < 1 || d->proj > 9 || w < 1 || h < 1) return false;
+  int err = 0, keep = 0;
+  ginq_cur_norm_tran_num(&err, &keep);
+  gsel_norm_tran(2);
+  Grectangle vp{};
+  gget_gviewport(&vp);
+  gsel_norm_tran(keep);
+  if (vp.width < 2 || vp.height < 2) return false;
+  MAP_domain(d);
+  MAP_limits lim;
+  MAP_get_limits(&lim);
+  const float sx = (lim.x_max - lim.x_min) / float(vp.width - 1);
+  const float sy = (lim.y_max - lim.y_min) / float(vp.height - 1);
+  const float x = lim.x_min + (float(w - 1) / 2.0f - float(vp.x)) * sx;
+  const float y = lim.y_max - (float(h - 1) / 2.0f - float(vp.y)) * sy;
+  float lat = -9999.0f, lon = -9999.0f;
+  const bool ok = MAP_untran(x, y, &lat, &lon) == 1 && lat != -9999.0f && lon != -9999.0f;
+  Domain out = *d;
+  out.clat = lat;
+  out.clon = lon;
+  out.dx = sx;
+  out.dy = sy;
+  out.nx = w;
+  out.ny = h;
+  MAP_domain(d);  // the plot's domain stays the current one
+  if (!ok || sx <= 0.0f || sy <= 0.0f) return false;
+  *d = out;
+  return true;
+}
+
+}  // namespace
+
 int IMG_dump(const char* name) {
   IMG_report img;
   if (!gget_image(&img)) return 0;
-  // A plot that fills the window carries the map domain, scaled to the
-  // captured size.
+  // A plot that fills the window carries the map domain, widened to the
+  // whole window the picture holds (labels included).
   if (PLT_get_view_offset() <= 0.7f) {
     Domain d;
     MAP_get_domain(&d);
-    if (d.proj != DOM_MISSING && (d.nx != img.width || d.ny != img.height)) {
+    if (window_domain(&d, img.width, img.height)) {
+      img.domain = d;
+    } else if (d.proj != DOM_MISSING && (d.nx != img.width || d.ny != img.height)) {
       if (img.width > 1 && d.nx > 1) d.dx = float(d.nx - 1) / float(img.width - 1) * d.dx;
       if (img.height > 1 && d.ny > 1) d.dy = float(d.ny - 1) / float(img.height - 1) * d.dy;
       d.nx = img.width;
       d.ny = img.height;
+      img.domain = d;
+    } else {
+      img.domain = d;
     }
-    img.domain = d;
   }
   const int over = PLT_get_overlay();
   const std::string info = std::string(PLT_get_label(PLT_UP_LEFT, over)) + " [" +

@@ -19,6 +19,7 @@
 #include "base/date.h"
 #include "base/mess.h"
 #include "base/string.h"
+#include "base/tools.h"
 #include "map/region.h"
 
 namespace {
@@ -251,6 +252,23 @@ std::string one_line(const char* text, size_t max) {
 
 // The image as one byte per pixel, `width` pixels per row; false (with a
 // message) when its layout cannot be converted.
+// The byte stored for a 15/16-bit pixel (the depth of such displays): the
+// colour index when the image has a colour table, else the grey level of
+// its colour (the mean of red, green and blue, as for 32-bit pixels), or
+// the top 8 bits of a grey value without masks.
+uint8_t byte_of_16(const IMG_report* im, const uint8_t* p, bool msb) {
+  const uint32_t v = msb ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
+  const size_t ncol = std::min(im->colors.size(), static_cast<size_t>(std::max(im->num_colors, 0)));
+  if (im->color_type == 1 && ncol > 0) {
+    if (v < 256) return static_cast<uint8_t>(v);
+    const IMG_color c = v < ncol ? im->colors[v] : IMG_color{};
+    return static_cast<uint8_t>(std::clamp((c.r + c.g + c.b) / 3.0f, 0.0f, 1.0f) * 255.0f);
+  }
+  if (im->red | im->grn | im->blu)
+    return static_cast<uint8_t>((channel_8bit(v, im->red) + channel_8bit(v, im->grn) + channel_8bit(v, im->blu)) / 3);
+  return static_cast<uint8_t>(v >> 8);
+}
+
 bool to_bytes(const IMG_report* im, std::vector<uint8_t>& out) {
   const int64_t w = im->width, h = im->height, bl = im->bytes_line;
   int bpp;  // storage bits per pixel
@@ -259,6 +277,8 @@ bool to_bytes(const IMG_report* im, std::vector<uint8_t>& out) {
   else if (im->depth == 24 || im->depth == 16 || im->depth == 8 || im->depth == 4 ||
            im->depth == 1)
     bpp = im->depth;
+  else if (im->depth == 15 && im->bits_pixel == 16)
+    bpp = 16;
   else {
     MESS_print(MESS_ERROR, "IMG_write: Unable to store images of depth %d\n", im->depth);
     return false;
@@ -281,7 +301,7 @@ bool to_bytes(const IMG_report* im, std::vector<uint8_t>& out) {
           break;
         }
         case 24: *o++ = row[3 * i + (msb ? 2 : 0)]; break;
-        case 16: *o++ = row[2 * i + (msb ? 1 : 0)]; break;
+        case 16: *o++ = byte_of_16(im, row + 2 * i, msb); break;
         case 8: *o++ = row[i]; break;
         case 4: *o++ = (i % 2 == 0) ? row[i / 2] >> 4 : row[i / 2] & 0x0f; break;
         default: *o++ = (row[i / 8] >> (i % 8)) & 1; break;

@@ -101,8 +101,11 @@ inline Rgb expected_color(Layout layout, uint32_t v, const std::vector<Rgb>& tab
     case Layout::Indexed8: case Layout::Indexed4: case Layout::Indexed1:
       return v < table.size() ? table[v] : Rgb{0, 0, 0};
     case Layout::Grey8: return {uint8_t(v), uint8_t(v), uint8_t(v)};
-    case Layout::True16:
-      return {uint8_t((v >> 19 & 0x1F) << 3), uint8_t((v >> 10 & 0x3F) << 2), uint8_t((v >> 3 & 0x1F) << 3)};
+    case Layout::True16: {
+      // 5-6-5 channels widened by repeating their bits.
+      const unsigned r = v >> 19 & 0x1F, g = v >> 10 & 0x3F, b = v >> 3 & 0x1F;
+      return {uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2)};
+    }
     default: return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "imgfile/gif.h"
@@ -120,13 +122,49 @@ TEST_F(Gif, PaletteSizesAndHeader) {
     EXPECT_EQ(b.substr(b.size() - 2), std::string("\0\x3B", 2));
   }
 
-  // 300 distinct grey-ish values: those met after the 256th take entry 0.
-  const IMG_report im = make_image(Layout::True24Msb, 300, 1, [](int x, int) { return uint32_t(x * 0x010101 + x); });
-  ASSERT_EQ(GIF_write(dir.file("300.gif").c_str(), &im), 1);
-  IMG_report back;
-  ASSERT_EQ(GIF_read(dir.file("300.gif").c_str(), &back, 0), 1);
-  EXPECT_EQ(back.num_colors, 256);
-  for (int x = 0; x < 300; ++x) EXPECT_EQ(back.data[x], x < 256 ? x : 0) << x;
+}
+
+// A satellite picture of grey levels under an RGB image overlay of
+// thousands of colours: quantised to 256 entries, every part keeps its
+// colours closely; nothing turns black.
+TEST_F(Gif, PicturesOfManyColoursAreQuantised) {
+  const int w = 320, h = 200;
+  const auto value = [](int x, int y) -> uint32_t {
+    if (x < 160) {
+      const uint32_t g = uint32_t((x + y) % 200 + 30);
+      return g << 16 | g << 8 | g;
+    }
+    // The overlay: a smooth field of colours.
+    return uint32_t(((x - 160) * 255 / 159) << 16 | (y * 255 / 199) << 8 | ((x + y) % 256));
+  };
+  const IMG_report im = make_image(Layout::True32Lsb, w, h, value);
+  for (int inter : {0, 1}) {
+    GIF_interlace(inter);
+    ASSERT_EQ(GIF_write(dir.file("many.gif").c_str(), &im), 1);
+    IMG_report back;
+    ASSERT_EQ(GIF_read(dir.file("many.gif").c_str(), &back, 0), 1);
+    EXPECT_EQ(back.num_colors, 256);
+    double total = 0;
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Rgb want = expected_color(Layout::True32Lsb, value(x, y), {}), got = color_at(back, x, y);
+        ASSERT_NE(got, (Rgb{0, 0, 0})) << x << "," << y;
+        for (int c = 0; c < 3; ++c) {
+          const int d = std::abs(int(got[c]) - int(want[c]));
+          total += d;
+          worst = std::max(worst, d);
+        }
+      }
+    EXPECT_LT(total / (3.0 * w * h), 6.0);
+    EXPECT_LT(worst, 48);
+  }
+  // giflib's own reader agrees on the size and the palette.
+  if (file_exists("/usr/bin/giftext")) {
+    RunResult r = run_program({"/usr/bin/giftext", dir.file("many.gif")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("BitsPerPixel = 8"), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(Gif, TransparencyAndInterlaceFlags) {

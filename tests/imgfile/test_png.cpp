@@ -68,15 +68,18 @@ TEST_F(Png, EveryLayoutRoundTrips) {
 }
 
 TEST_F(Png, PaletteOf256AndTextChunks) {
-  // 300 distinct colours: those met after the 256th are the first colour.
-  const IMG_report im = make_image(Layout::True32Msb, 300, 2, [](int x, int y) { return uint32_t(x * 50000 + y); });
+  // 600 distinct colours (a smooth ramp): quantised to the 256 entries, no
+  // colour lost.
+  const auto ramp = [](int x, int y) { return uint32_t((x * 255 / 299) << 16 | (y * 255) << 8 | 40); };
+  const IMG_report im = make_image(Layout::True32Msb, 300, 2, ramp);
   ASSERT_EQ(PNG_write(dir.file("300.png").c_str(), &im), 1);
   IMG_report back;
   ASSERT_EQ(PNG_read(dir.file("300.png").c_str(), &back, 0), 1);
-  for (int x = 0; x < 300; ++x) {
-    EXPECT_EQ(color_at(back, x, 0), expected_color(Layout::True32Msb, x < 256 ? x * 50000 : 0, {})) << x;
-    EXPECT_EQ(back.data[x], x < 256 ? x : 0);
-  }
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const Rgb want = expected_color(Layout::True32Msb, ramp(x, y), {}), got = color_at(back, x, y);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 2) << x << "," << y;
+    }
   const std::string bytes = read_file(dir.file("300.png"));
   EXPECT_NE(bytes.find(std::string("tEXtSoftware\0ZOR - Skyloom v5.0", 31)), std::string::npos);
   EXPECT_NE(bytes.find(std::string("tEXtTitle\0", 10)), std::string::npos);

@@ -59,10 +59,10 @@ TEST_F(Xwd, ColourMappedWindowRoundTrips) {
   EXPECT_EQ(word(b, 13), 3u);   // PseudoColor
   EXPECT_EQ(word(b, 18), 4u);
   EXPECT_EQ(word(b, 19), 4u);
-  ASSERT_EQ(b.size(), 104 + 4 * 16 + 18u);
-  // Entry 2: pixel 2, zero, red 0, green 128/255 x 65535, blue 65535, flags 7.
-  EXPECT_EQ(b.substr(104 + 32, 16),
-            std::string("\0\0\0\x02\0\0\0\0\0\0\x80\x80\xFF\xFF\x07\0", 16));
+  // 12-byte entries, as the format has them. Entry 2: pixel 2, red 0, green
+  // 128/255 x 65535, blue 65535, flags 7, pad.
+  ASSERT_EQ(b.size(), 104 + 4 * 12 + 18u);
+  EXPECT_EQ(b.substr(104 + 24, 12), std::string("\0\0\0\x02\0\0\x80\x80\xFF\xFF\x07\0", 12));
 
   IMG_report back;
   back.depth = 8;
@@ -109,6 +109,72 @@ TEST_F(Xwd, DumpWithTwelveByteEntries) {
   EXPECT_EQ(color_at(back, 0, 0), (Rgb{255, 0, 0}));
   EXPECT_EQ(color_at(back, 1, 0), (Rgb{0, 0, 255}));
   EXPECT_EQ(color_at(back, 1, 1), (Rgb{0, 0, 0}));  // pixel 1 was never listed
+}
+
+// Dumps of earlier versions of this program, with 16-byte colour entries
+// (pixel, four zero bytes, red, green, blue, flags, pad), still read.
+TEST_F(Xwd, DumpWithSixteenByteEntries) {
+  std::string f(100, '\0');
+  const uint32_t hdr[25] = {102, 7, 2, 8, 2, 1, 0, 1, 32, 1, 32, 8, 2, 3, 0, 0, 0, 8, 2, 2, 2, 1, 0, 0, 0};
+  for (int i = 0; i < 25; ++i) put_be32(reinterpret_cast<uint8_t*>(f.data()) + 4 * i, hdr[i]);
+  f += std::string("w\0", 2);
+  for (uint32_t pixel : {0u, 1u}) {
+    uint8_t e[16] = {};
+    put_be32(e, pixel);
+    put_be16(e + 8, pixel ? 0 : 65535);
+    put_be16(e + 12, pixel ? 65535 : 0);
+    e[14] = 7;
+    f += std::string(reinterpret_cast<char*>(e), 16);
+  }
+  f += std::string("\1\0", 2);
+  write_file(dir.file("old.xwd"), f);
+  IMG_report back;
+  ASSERT_EQ(IMG_read(dir.file("old.xwd").c_str(), &back, 0), 1);
+  EXPECT_EQ(color_at(back, 0, 0), (Rgb{0, 0, 255}));
+  EXPECT_EQ(color_at(back, 1, 0), (Rgb{255, 0, 0}));
+}
+
+// A dump of a 16-bit (5-6-5) or 15-bit (5-5-5) TrueColor display: pixels
+// become 24-bit colours through the header's masks, channels widened by
+// repeating their bits (white stays white), in either byte order.
+TEST_F(Xwd, FifteenAndSixteenBitTrueColour) {
+  struct Case {
+    int depth;
+    uint32_t r, g, b;
+    uint32_t order;
+    uint32_t mid;  // red 11000, green 110000 (16 bits) or 11000 (15 bits), blue 0
+  } cases[] = {{16, 0xF800, 0x07E0, 0x001F, 1, 0xC600},
+               {16, 0xF800, 0x07E0, 0x001F, 0, 0xC600},
+               {15, 0x7C00, 0x03E0, 0x001F, 1, 0x6300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth * 10 + int(c.order));
+    std::string f(100, '\0');
+    const uint32_t hdr[25] = {102, 7, 2, uint32_t(c.depth), 3, 1, 0, c.order, 32, c.order, 32, 16, 8, 4,
+                              c.r, c.g, c.b, 8, 0, 0, 3, 1, 0, 0, 0};
+    for (int i = 0; i < 25; ++i) put_be32(reinterpret_cast<uint8_t*>(f.data()) + 4 * i, hdr[i]);
+    f += std::string("w\0", 2);
+    // White, pure red, and a mid colour whose channels are half set.
+    const uint32_t white = c.r | c.g | c.b;
+    for (uint32_t v : {white, c.r, c.mid}) {
+      const char hi = char(v >> 8), lo = char(v & 0xFF);
+      f += c.order ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    f += std::string(2, '\0');  // row padding to 8 bytes
+    write_file(dir.file("16.xwd"), f);
+    IMG_report back;
+    back.depth = 24;
+    ASSERT_EQ(XWD_read(dir.file("16.xwd").c_str(), &back, 0), 1);
+    EXPECT_EQ(back.depth, 24);
+    ASSERT_EQ(back.data.size(), 9u);
+    EXPECT_EQ(back.data[0], 0xFF);
+    EXPECT_EQ(back.data[1], 0xFF);
+    EXPECT_EQ(back.data[2], 0xFF);
+    EXPECT_EQ(back.data[3], 0xFF);
+    EXPECT_EQ(back.data[4], 0x00);
+    EXPECT_EQ(back.data[5], 0x00);
+    EXPECT_EQ(back.data[6], 0xC6);  // 11000 widened
+    EXPECT_EQ(back.data[7], c.depth == 16 ? 0xC3 : 0xC6);  // 110000 or 11000
+  }
 }
 
 TEST_F(Xwd, BadFilesFailWithAMessage) {

@@ -361,6 +361,7 @@ TEST_F(Img, DeepImagesAreWrittenOneBytePerPixel) {
     int depth, bits_pixel, bytes_line, order;
     std::vector<uint8_t> data;  // 3 x 2 pixels
     std::vector<uint8_t> expect;
+    uint32_t red = 0, grn = 0, blu = 0;  // TrueColor masks
   } cases[] = {
       {"32 msb", 24, 32, 12, 1,
        {9, 10, 20, 30, 9, 0, 0, 3, 9, 255, 255, 254, 9, 1, 2, 3, 9, 4, 5, 6, 9, 7, 8, 9},
@@ -374,8 +375,14 @@ TEST_F(Img, DeepImagesAreWrittenOneBytePerPixel) {
       {"24 lsb", 24, 24, 9, 0,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19},
        {1, 4, 7, 11, 14, 17}},
-      {"16 msb", 16, 16, 6, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {2, 4, 6, 8, 10, 12}},
-      {"16 lsb", 16, 16, 6, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {1, 3, 5, 7, 9, 11}},
+      // 15/16-bit displays: the colour index of a colour-mapped pixel, the
+      // grey level (mean of the widened channels) of a TrueColor one.
+      {"16 indexed msb", 16, 16, 6, 1, {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6}, {1, 2, 3, 4, 5, 6}},
+      {"16 indexed lsb", 16, 16, 6, 0, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0}, {1, 2, 3, 4, 5, 6}},
+      {"16 565 msb", 16, 16, 6, 1, {0xFF, 0xFF, 0xF8, 0, 0, 0, 0x07, 0xE0, 0, 0x1F, 0x84, 0x10},
+       {255, 85, 0, 85, 85, 131}, 0xF800, 0x07E0, 0x001F},
+      {"15 555 lsb", 15, 16, 6, 0, {0xFF, 0x7F, 0, 0x7C, 0, 0, 0xE0, 0x03, 0x1F, 0, 0x10, 0x42},
+       {255, 85, 0, 85, 85, 132}, 0x7C00, 0x03E0, 0x001F},
       {"4", 4, 4, 2, 1, {0x12, 0x30, 0x45, 0x60}, {1, 2, 3, 4, 5, 6}},
       {"1", 1, 1, 1, 1, {0x05, 0x02}, {1, 0, 1, 0, 1, 0}},
       {"8 with colours", 8, 8, 4, 1, {1, 2, 3, 0, 4, 5, 6, 0}, {1, 2, 3, 4, 5, 6}},
@@ -393,6 +400,14 @@ TEST_F(Img, DeepImagesAreWrittenOneBytePerPixel) {
     im.data = c.data;
     im.colors.resize(2);
     im.num_colors = 2;
+    im.color_type = c.red ? 0 : 1;
+    im.red = c.red;
+    im.grn = c.grn;
+    im.blu = c.blu;
+    if (c.red) {
+      im.colors.clear();
+      im.num_colors = 0;
+    }
     for (int compress : {0, 1}) {
       const std::string path = dir.file("deep.zor");
       ASSERT_EQ(IMG_write(path.c_str(), &im, compress), 1);
