@@ -760,6 +760,9 @@ int RES_set_device(const char* string) {
     case 'W':
     case 'w':
       return 6;
+    case 'G':
+    case 'g':
+      return 7;
     default:
       return 1;
   }

@@ -397,9 +397,9 @@ int SAT_plot(Domain* domain) {
     g.fsecs = DATE_num_sec(&when);
     int late = FILE_get_late_off();
     if (late > 0) g.fsecs = (g.fsecs / late) * late;
-    // Several files: each becomes a frame of its own (on the window types;
-    // other workstations draw straight onto their page).
-    const bool frames = FILE_get_num_file() != 0 && gchk_graphics() && gtype_is_WIN();
+    // Several files: each becomes a frame of its own (on the window and the
+    // raster workstation; other workstations draw straight onto their page).
+    const bool frames = FILE_get_num_file() != 0 && gchk_graphics() && gtype_has_frames();
     if (frames) gselect_frame(gcreate_frame(frame));
     SAT_plot_frame();
     if (frames) gdisplay_frame(frame);
@@ -407,7 +407,7 @@ int SAT_plot(Domain* domain) {
     ++frame;
     ++drawn;
   }
-  if (FILE_get_num_file() != 0 && gchk_graphics() && gtype_is_WIN()) gset_looping(1);
+  if (FILE_get_num_file() != 0 && gchk_graphics() && gtype_has_frames()) gset_looping(1);
   // A series none of whose files could be read is as much a failure as a
   // single unreadable file.
   if (drawn == 0) PLT_exit(10);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 typedef float Gfloat;
 typedef int32_t Gint;
@@ -85,6 +86,7 @@ enum : int {
   GWS_PS = 4,    // PostScript file
   GWS_HPGL = 5,  // HPGL plotter file
   GWS_PIX = 6,   // a window of another process
+  GWS_RAST = 7,  // pictures drawn in memory and written as image files
 };
 
 // ---- Kernel state and transforms (gks_tran) ----
@@ -96,7 +98,11 @@ int gset_win_type(Gws_type type);
 Gws_type gget_win_type();
 int gtype_is_WIN();
 int gtype_is_PIX();
+// True for the pixel devices: the two X11 types and the raster workstation.
 int gtype_is_WIN_PIX();
+int gtype_is_RAST();
+// True for the devices that keep frames (own window, raster workstation).
+int gtype_has_frames();
 int gtype_is_PS();
 int gtype_is_HPGL();
 int gtype_is_META();
@@ -106,6 +112,11 @@ int gset_win_size(int w, int h);
 // Sets the drawing surface and plot offset without re-initialising (used by
 // the workstation openers before the transforms are initialised).
 void gset_win_geometry(int w, int h, int x, int y);
+// The part of the window name after the title ("[3]" while looping): the
+// window shows "title extra", and pictures read back carry that name.
+int gset_win_title_extra(const char* s);
+// The whole window name: the title, and the extra part after a blank.
+std::string gget_win_name();
 int gerr_printf(const char* funcname, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 int ginit_tran(int cls);

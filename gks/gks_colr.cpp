@@ -122,6 +122,14 @@ int galloc_colr(float r, float g, float b, int i) {
 
 void gset_back_pixel(long pixel) { cs.color_ind[BACK_SLOT] = pixel; }
 
+void gset_back_components(float r, float g, float b) {
+  cs.red[BACK_SLOT] = r;
+  cs.grn[BACK_SLOT] = g;
+  cs.blu[BACK_SLOT] = b;
+}
+
+std::string gget_background() { return cs.background; }
+
 void gset_back_rgb(float r, float g, float b) {
   cs.red[BACK_SLOT] = r;
   cs.grn[BACK_SLOT] = g;

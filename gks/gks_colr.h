@@ -10,8 +10,14 @@ void gset_back_rgb(float r, float g, float b);
 
 #include <X11/Xlib.h>
 
+#include <string>
+
 // Sets the pixel of the background (slot 256).
 void gset_back_pixel(long pixel);
+// Sets the colour of the background slot, leaving its pixel alone.
+void gset_back_components(float r, float g, float b);
+// The background name preset with gset_background ("" when none).
+std::string gget_background();
 // Read/write colour cells (default on) and a private colormap for the own
 // window; set before the workstation opens.
 int gset_rw_colors(int on);

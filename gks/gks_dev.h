@@ -128,6 +128,27 @@ class GksDevice {
   virtual int update() { return -1; }
   // Waits for the user in the window (own window only).
   virtual int hold(int flag) { return 0; }
+  // The window's name changed (title and extra part).
+  virtual void name_changed(const std::string& name) {}
+
+  // Frames: surfaces of the picture's size named by ids other than 0
+  // (pixmaps on the X11 window). The base surface is the picture the
+  // device shows or writes; the draw surface takes the primitives.
+  virtual unsigned long new_surface() { return 0; }
+  virtual void free_surface(unsigned long id) {}
+  // Fills the surface with the background.
+  virtual void clear_surface(unsigned long id) {}
+  // Copies the rectangle (x, y, w, h) of one surface to the same place in
+  // another.
+  virtual void copy_surface(unsigned long from, unsigned long to, int x, int y, int w, int h) {}
+  virtual unsigned long base_surface() const { return 0; }
+  // Makes `id` the base surface, which the device then owns; drawing that
+  // went to the old base goes to the new one.
+  virtual void set_base_surface(unsigned long id) {}
+  virtual unsigned long draw_surface() const { return 0; }
+  virtual void set_draw_surface(unsigned long id) {}
+  // The last frame is gone: the window no longer shows frames.
+  virtual void frames_gone() {}
 
   // Overlay reuse (devices that hold a picture). After overlay_begin
   // returns true, every pixel the following calls set is also kept with its
@@ -168,3 +189,4 @@ GksDevice* gks_device();
 std::unique_ptr<GksDevice> gps_device();
 std::unique_ptr<GksDevice> gx11_device();
 std::unique_ptr<GksDevice> gx11_pix_device();
+std::unique_ptr<GksDevice> graster_device();

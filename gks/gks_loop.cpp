@@ -11,6 +11,7 @@
 #include "base/string.h"
 #include "base/system.h"
 #include "gks/gks.h"
+#include "gks/gks_dev.h"
 #include "gks/gks_evnt.h"
 #include "gks/gks_obj.h"
 #include "gks/gks_x11.h"
@@ -18,12 +19,46 @@
 
 namespace {
 
+// A frame's surface on the open device, freed with the frame.
+class Surface {
+ public:
+  Surface() = default;
+  explicit Surface(unsigned long id) : id_(id) {}
+  ~Surface() { reset(); }
+  Surface(Surface&& o) noexcept : id_(o.id_) { o.id_ = 0; }
+  Surface& operator=(Surface&& o) noexcept {
+    if (this != &o) {
+      reset();
+      id_ = o.id_;
+      o.id_ = 0;
+    }
+    return *this;
+  }
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  void reset() {
+    if (id_)
+      if (GksDevice* d = gks_device()) d->free_surface(id_);
+    id_ = 0;
+  }
+  unsigned long get() const { return id_; }
+  unsigned long release() {
+    const unsigned long id = id_;
+    id_ = 0;
+    return id;
+  }
+  explicit operator bool() const { return id_ != 0; }
+
+ private:
+  unsigned long id_ = 0;
+};
+
 struct Images {
   char filename[160] = "";
   unsigned char data[50] = {};
   int data_size = 0;
-  XPixmapOwner pixmap;
-  Colormap colormap = 0;
+  Surface pixmap;
+  unsigned long colormap = 0;
   float delay = 0.5f;
   int flag = 1;
 };
@@ -42,7 +77,13 @@ struct LoopState {
 
 LoopState ls;
 
-bool have_display() { return gget_display() && gget_draw_window(); }
+// The device, when it has a picture to draw frames of.
+GksDevice* frame_device() {
+  GksDevice* d = gks_device();
+  return d && d->draw_surface() ? d : nullptr;
+}
+
+bool have_display() { return frame_device() != nullptr; }
 
 // Resolves -1 (last) and -2 (current); -3 stays the base drawable. -4 when
 // out of range.
@@ -54,8 +95,8 @@ int resolve(int n) {
   return n;
 }
 
-Drawable drawable_of(int n) {
-  if (n == GFRAME_BASE) return gget_base_window();
+unsigned long drawable_of(int n) {
+  if (n == GFRAME_BASE) return frame_device() ? frame_device()->base_surface() : 0;
   if (n < 0 || n >= GMAX_FRAMES) return 0;
   return ls.images[size_t(n)].pixmap.get();
 }
@@ -81,8 +122,8 @@ int ginit_loop() {
 }
 
 int gcreate_frame(int n) {
-  Display* d = gget_display();
-  if (!have_display()) return 0;
+  GksDevice* d = frame_device();
+  if (!d) return 0;
   if (n < 0) n = ls.num_images;
   if (n >= GMAX_FRAMES) {
     gerr_printf("gcreate_frame", "too many frames: %d\n", n);
@@ -90,89 +131,69 @@ int gcreate_frame(int n) {
   }
   // Frames are numbered without gaps.
   if (n > ls.num_images) n = ls.num_images;
-  int w = 0, h = 0;
-  gget_win_size(&w, &h);
   Images& e = ls.images[size_t(n)];
-  if (!e.pixmap) {
-    Window root = gget_root_window();
-    XWindowAttributes wa = {};
-    if (root && XGetWindowAttributes(d, root, &wa)) w = wa.width, h = wa.height;
-    e.pixmap = XPixmapOwner(d, XCreatePixmap(d, root ? root : gget_base_window(), unsigned(std::max(w, 1)),
-                                             unsigned(std::max(h, 1)), unsigned(gget_win_depth())));
-  }
+  if (!e.pixmap) e.pixmap = Surface(d->new_surface());
   gclear_frame(n);
   if (n > 0) ls.images[size_t(n - 1)].delay = ls.loop_delay;
   if (n == ls.num_images) {
     e.delay = ls.loop_pause;
     ++ls.num_images;
   }
-  XSync(d, False);
+  gsync();
   MESS_print(MESS_OUT4, "Created frame: %d-%ld\n", ls.num_images, long(e.pixmap.get()));
   return n;
 }
 
 int gclear_frame(int n) {
-  Display* d = gget_display();
-  if (!have_display()) return 0;
+  GksDevice* d = frame_device();
+  if (!d) return 0;
   n = resolve(n);
-  Drawable dr = drawable_of(n);
+  const unsigned long dr = drawable_of(n);
   if (!dr) return 0;
-  XWindowAttributes wa = {};
-  unsigned w = 1, h = 1;
-  int ww = 0, wh = 0;
-  gget_win_size(&ww, &wh);
-  if (gget_root_window() && XGetWindowAttributes(d, gget_root_window(), &wa)) {
-    ww = std::max(ww, wa.width);
-    wh = std::max(wh, wa.height);
-  }
-  w = unsigned(std::max(ww, 1));
-  h = unsigned(std::max(wh, 1));
-  GC gc = gget_root_gc();
-  XSetForeground(d, gc, gget_back_pixel());
-  XFillRectangle(d, dr, gc, 0, 0, w, h);
+  d->clear_surface(dr);
   return 1;
 }
 
 int gselect_frame(int n) {
   if (!have_display()) return 0;
   n = resolve(n);
-  Drawable dr = drawable_of(n);
+  const unsigned long dr = drawable_of(n);
   if (!dr) return 0;
-  gset_draw_window(dr);
+  frame_device()->set_draw_surface(dr);
   gset_redraw(0);
   MESS_print(MESS_OUT4, "Selected frame: %d\n", n);
   return 1;
 }
 
 int gcopy_frame(int dest, int src) {
-  Display* d = gget_display();
-  if (!have_display()) return 0;
+  GksDevice* d = frame_device();
+  if (!d) return 0;
   dest = resolve(dest);
   src = resolve(src);
-  Drawable to = drawable_of(dest), from = drawable_of(src);
+  const unsigned long to = drawable_of(dest), from = drawable_of(src);
   if (!to || !from) return 0;
   int w = 0, h = 0, x = 0, y = 0;
   gget_win_size(&w, &h);
   gget_win_offset(&x, &y);
-  XCopyArea(d, from, to, gget_root_gc(), x, y, unsigned(std::max(w, 1)), unsigned(std::max(h, 1)), x,
-            y);
+  d->copy_surface(from, to, x, y, std::max(w, 1), std::max(h, 1));
   MESS_print(MESS_DEBUG, "Copy frame: %d->%d\n", src, dest);
   return 1;
 }
 
 int gswitch_frame(int a, int b) {
-  if (!have_display()) return 0;
+  GksDevice* d = frame_device();
+  if (!d) return 0;
   a = resolve(a);
   b = resolve(b);
   if (a == -4 || b == -4 || a == b) return 0;
-  const Drawable pa = drawable_of(a), pb = drawable_of(b);
+  const unsigned long pa = drawable_of(a), pb = drawable_of(b);
   if (!pa || !pb) return 0;
-  const Drawable draw = gget_draw_window();
-  auto put = [](int slot, Drawable p) {
+  const unsigned long draw = d->draw_surface();
+  auto put = [d](int slot, unsigned long p) {
     if (slot == GFRAME_BASE) {
-      gset_base_window(p);
+      d->set_base_surface(p);
     } else {
-      ls.images[size_t(slot)].pixmap = XPixmapOwner(gget_display(), p);
+      ls.images[size_t(slot)].pixmap = Surface(p);
     }
   };
   // Give up ownership of both before handing them over.
@@ -181,11 +202,11 @@ int gswitch_frame(int a, int b) {
   put(a, pb);
   put(b, pa);
   if (draw == pa) {
-    gset_draw_window(pb);
+    d->set_draw_surface(pb);
   } else if (draw == pb) {
-    gset_draw_window(pa);
+    d->set_draw_surface(pa);
   } else {
-    gset_draw_window(draw);
+    d->set_draw_surface(draw);
   }
   return 1;
 }
@@ -225,8 +246,9 @@ int gdelete_frame(int n) {
   }
   // When the only frame is also the drawable in use, drawing goes back to
   // the base drawable.
-  Drawable dead = ls.images[size_t(n)].pixmap.get();
-  if (gget_draw_window() == dead) gset_draw_window(gget_base_window());
+  const unsigned long dead = ls.images[size_t(n)].pixmap.get();
+  if (GksDevice* d = gks_device())
+    if (d->draw_surface() == dead) d->set_draw_surface(d->base_surface());
   ls.images[size_t(n)].pixmap.reset();
   for (int k = n; k + 1 < ls.num_images; ++k) {
     Images& to = ls.images[size_t(k)];
@@ -244,10 +266,7 @@ int gdelete_frame(int n) {
   --ls.num_images;
   if (was_last && ls.num_images >= 1) ls.images[size_t(ls.num_images - 1)].delay = ls.loop_pause;
   if (ls.num_images == 0) {
-    if (Display* d = gget_display()) {
-      if (gget_root_window() && gget_base_window() != gget_root_window())
-        XClearWindow(d, gget_root_window());
-    }
+    if (GksDevice* d = gks_device()) d->frames_gone();
     ls.cur_image = -1;
     return 1;
   }
@@ -258,10 +277,10 @@ int gdelete_frame(int n) {
 }
 
 int gdelete_all_frames() {
-  const Drawable base = gget_base_window();
+  GksDevice* d = gks_device();
   for (int i = 0; i < GMAX_FRAMES; ++i) {
     Images& e = ls.images[size_t(i)];
-    if (e.pixmap && gget_draw_window() == e.pixmap.get()) gset_draw_window(base);
+    if (d && e.pixmap && d->draw_surface() == e.pixmap.get()) d->set_draw_surface(d->base_surface());
     e.pixmap.reset();
   }
   ls.num_images = 0;
@@ -350,7 +369,7 @@ int gloop_sleep() {
 int gget_num_images() { return ls.num_images; }
 int gget_cur_frame() { return ls.cur_image; }
 
-Pixmap gget_frame_id(int n) {
+unsigned long gget_frame_id(int n) {
   n = resolve(n);
   if (n < 0) return 0;
   return ls.images[size_t(n)].pixmap.get();
@@ -394,3 +413,13 @@ const char* gget_frame_filename(int n) {
   if (n < 0) return "";
   return ls.images[size_t(n)].filename;
 }
+
+int gset_loop_delays(float delay, float pause) {
+  if (delay >= 0.0f) ls.loop_delay = delay;
+  if (pause >= 0.0f) ls.loop_pause = pause;
+  for (int i = 0; i < ls.num_images; ++i)
+    ls.images[size_t(i)].delay = i + 1 < ls.num_images ? ls.loop_delay : ls.loop_pause;
+  return 0;
+}
+
+float gget_loop_pause() { return ls.loop_pause; }

@@ -2,8 +2,6 @@
 // per image, shown in turn with a delay per frame.
 #pragma once
 
-#include <X11/Xlib.h>
-
 constexpr int GMAX_FRAMES = 128;
 // Frame references besides the numbers 0 to 127.
 enum : int { GFRAME_LAST = -1, GFRAME_CUR = -2, GFRAME_BASE = -3 };
@@ -26,7 +24,8 @@ float gget_loop_delay();
 int gloop_sleep();
 int gget_num_images();
 int gget_cur_frame();
-Pixmap gget_frame_id(int n);
+// The surface of frame n (a pixmap on the X11 window), 0 when none.
+unsigned long gget_frame_id(int n);
 int gset_loop_title(int on);
 
 // Loop order and range (0 backward, 1 forward, 2/3 back and forth).
@@ -38,3 +37,7 @@ float gget_frame_delay(int n);
 // File name and caller data kept with a frame.
 int gset_frame_info(int n, const char* filename, const void* data, int size);
 const char* gget_frame_filename(int n);
+// Sets the delay of every frame but the last and the pause on the last
+// (seconds; a negative value leaves that one alone).
+int gset_loop_delays(float delay, float pause);
+float gget_loop_pause();

@@ -157,7 +157,11 @@ int gset_win_type(Gws_type type) {
 Gws_type gget_win_type() { return ks.win_type; }
 int gtype_is_WIN() { return ks.win_type == GWS_WIN; }
 int gtype_is_PIX() { return ks.win_type == GWS_PIX; }
-int gtype_is_WIN_PIX() { return ks.win_type == GWS_WIN || ks.win_type == GWS_PIX; }
+int gtype_is_WIN_PIX() {
+  return ks.win_type == GWS_WIN || ks.win_type == GWS_PIX || ks.win_type == GWS_RAST;
+}
+int gtype_is_RAST() { return ks.win_type == GWS_RAST; }
+int gtype_has_frames() { return ks.win_type == GWS_WIN || ks.win_type == GWS_RAST; }
 int gtype_is_PS() { return ks.win_type == GWS_PS; }
 int gtype_is_HPGL() { return ks.win_type == GWS_HPGL; }
 int gtype_is_META() { return ks.win_type == GWS_META; }

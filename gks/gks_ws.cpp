@@ -23,6 +23,7 @@ struct WsState {
   std::unique_ptr<GksDevice> device;
   std::string prog_name = "D11_Edavi";
   std::string win_title = "D11_Edavi";
+  std::string title_extra;
 };
 
 WsState ws_state;
@@ -55,6 +56,8 @@ std::unique_ptr<GksDevice> make_device(int type) {
       return gx11_pix_device();
     case GWS_META:
       return gmeta_device();
+    case GWS_RAST:
+      return graster_device();
     default:
       return nullptr;
   }
@@ -120,6 +123,7 @@ int gopen_ws(int ws, const char* conn, int type) {
   }
   const Gws_type old_type = gget_win_type();
   gset_win_type(type);
+  ws_state.title_extra.clear();
   ginit_colors();
   if (dev->open(ws, items) < 0) {
     gset_win_type(old_type);
@@ -154,7 +158,9 @@ int gactivate_ws(int ws) { return ws_state.device ? 0 : -1; }
 int gdeactivate_ws(int ws) { return ws_state.device ? 0 : -1; }
 
 int gclear_ws(int ws, int flag) {
-  if (!ws_state.device || !gtype_is_WIN()) return 0;
+  // The pictures of their own (window, raster) are cleared; other devices
+  // are left as they are.
+  if (!ws_state.device || !(gtype_is_WIN() || gtype_is_RAST())) return 0;
   ws_state.device->clear();
   gclear_objs();
   return 0;
@@ -197,3 +203,15 @@ int gset_win_title(const char* s) {
 }
 
 const char* gget_win_title() { return ws_state.win_title.c_str(); }
+
+int gset_win_title_extra(const char* s) {
+  ws_state.title_extra = s ? s : "";
+  if (ws_state.device) ws_state.device->name_changed(gget_win_name());
+  return 0;
+}
+
+std::string gget_win_name() {
+  std::string name = ws_state.win_title;
+  if (!ws_state.title_extra.empty()) name += " " + ws_state.title_extra;
+  return name;
+}

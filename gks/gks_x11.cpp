@@ -77,7 +77,6 @@ struct X11State {
   XPixmapOwner icon;
   int refresh = 0;
   Grefresh_CB refresh_CB = nullptr;
-  std::string title_extra;
   // The window manager's close protocol: WM_PROTOCOLS messages carrying
   // WM_DELETE_WINDOW ask the program to close the window.
   Atom wm_protocols = None;
@@ -521,6 +520,57 @@ class X11Device : public GksDevice {
     return true;
   }
   int capture(IMG_report* img) override { return gx11_get_image(img); }
+
+  void name_changed(const std::string& name) override {
+    if (!xs.display || !xs.root_window) return;
+    XStoreName(xs.display.get(), xs.root_window, name.c_str());
+    XFlush(xs.display.get());
+  }
+
+  // Frames are pixmaps of the window's size and depth.
+  unsigned long new_surface() override {
+    Display* d = xs.display.get();
+    if (!d) return 0;
+    int w = 0, h = 0;
+    gget_win_size(&w, &h);
+    XWindowAttributes wa = {};
+    if (xs.root_window && XGetWindowAttributes(d, xs.root_window, &wa)) w = wa.width, h = wa.height;
+    return XCreatePixmap(d, xs.root_window ? xs.root_window : xs.base_window, unsigned(std::max(w, 1)),
+                         unsigned(std::max(h, 1)), unsigned(xs.depth));
+  }
+
+  void free_surface(unsigned long id) override {
+    if (xs.display && id && !gx11_abandoned) XFreePixmap(xs.display.get(), id);
+  }
+
+  void clear_surface(unsigned long id) override {
+    Display* d = xs.display.get();
+    if (!d || !id) return;
+    int w = 0, h = 0;
+    gget_win_size(&w, &h);
+    XWindowAttributes wa = {};
+    if (xs.root_window && XGetWindowAttributes(d, xs.root_window, &wa)) {
+      w = std::max(w, wa.width);
+      h = std::max(h, wa.height);
+    }
+    fill_drawable(id, w, h);
+  }
+
+  void copy_surface(unsigned long from, unsigned long to, int x, int y, int w, int h) override {
+    if (!xs.display || !from || !to) return;
+    XCopyArea(xs.display.get(), from, to, xs.root_gc.get(), x, y, unsigned(std::max(w, 1)),
+              unsigned(std::max(h, 1)), x, y);
+  }
+
+  unsigned long base_surface() const override { return xs.display ? xs.base_window : 0; }
+  void set_base_surface(unsigned long id) override { gset_base_window(id); }
+  unsigned long draw_surface() const override { return xs.display ? xs.draw_window : 0; }
+  void set_draw_surface(unsigned long id) override { gset_draw_window(id); }
+
+  void frames_gone() override {
+    if (xs.display && xs.root_window && xs.base_window != xs.root_window)
+      XClearWindow(xs.display.get(), xs.root_window);
+  }
 
  private:
   struct X11Overlay : GksOverlay {
@@ -1083,16 +1133,6 @@ int gset_geometry(const char* g) {
 
 int gset_fixed_size(int on) {
   pending.fixed_size = on;
-  return 0;
-}
-
-int gset_win_title_extra(const char* s) {
-  xs.title_extra = s ? s : "";
-  if (!xs.display || !xs.root_window) return 0;
-  std::string name = gget_win_title();
-  if (s && *s) name += std::string(" ") + s;
-  XStoreName(xs.display.get(), xs.root_window, name.c_str());
-  XFlush(xs.display.get());
   return 0;
 }
 

@@ -521,3 +521,10 @@ int GIF_read(const char* name, IMG_report* img, int mode) {
     return fail("Corrupt image data");
   return 1;
 }
+
+void GIF_encode(const std::vector<uint8_t>& index, int width, int height, int code_size,
+                std::vector<uint8_t>& out) {
+  lzw_encode(index, width, height, code_size, g_use_inter != 0, out);
+}
+
+int GIF_get_interlace() { return g_use_inter; }

@@ -3,6 +3,9 @@
 // a colour table. The LZW coding is done here.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 struct IMG_report;
 
 // Writes the image; 1 on success, 0 when the file cannot be opened or
@@ -19,3 +22,9 @@ int GIF_interlace(int flag);
 int GIF_transparent(int flag);
 // Puts the options back to their start-up state.
 void GIF_reset();
+// LZW-codes width x height palette indices (rows top first, interlaced when
+// that option is on) with the given minimum code size, appending the image
+// data sub-blocks (without the size byte and the terminator) to `out`.
+void GIF_encode(const std::vector<uint8_t>& index, int width, int height, int code_size,
+                std::vector<uint8_t>& out);
+int GIF_get_interlace();

@@ -30,6 +30,7 @@
 #include "map/plt_labl.h"
 #include "map/stn_plot.h"
 #include "map/rawfile.h"
+#include "imgfile/anigif.h"
 #include "imgfile/gif.h"
 #include "imgfile/img_read.h"
 #include "imgfile/png.h"
@@ -59,6 +60,13 @@ struct PlotState {
   int zoom = 0;
   int dump = PLT_DUMP_NONE;
   std::string dump_file;
+  // Animated GIF of the frames: its name convention, the name it got and
+  // the frames taken so far.
+  std::string anigif;
+  std::string anigif_name;
+  GifAnimation anim;
+  // Loop speed given with "delay" (negative: the kernel's own).
+  float loop_delay = -1.0f, loop_pause = -1.0f;
   int full_lab = 0;
   bool output_failed = false;
   PLT_callback_func callback = nullptr;
@@ -148,6 +156,87 @@ const char* dump_kind(int type) {
   }
 }
 
+// The name a dump convention gives for the date of the current file; key
+// "i" is `frame` ("%2.2d") or `what` when no frames exist.
+std::string dump_name(const std::string& conv, int frame, const char* what) {
+  Date date;
+  FILE_get_date(&date);
+  // A file named on the command line has no date from the file search: the
+  // image's own date (as the labels have it) names the dump then.
+  Date label;
+  PLT_get_label_date(&label);
+  if ((date.year <= 0 || date.year == -9999) && label.year > 0) date = label;
+  FILE_save_name_conv();
+  FILE_set_name(conv.c_str());
+  if (FILE_get_num_file() != 0 && frame != -9999) {
+    char num[16];
+    snprintf(num, sizeof num, "%2.2d", frame < 0 ? 0 : frame);
+    FILE_set_key('i', num);
+  } else {
+    FILE_set_key('i', what);
+  }
+  const char* title = gget_win_title();
+  FILE_set_key('p', title ? title : "");
+  char name[FILE_NAME_SIZE] = "";
+  FILE_set_date(&date, name);
+  const char* path = RES_get("image_path");
+  const std::string file = FILE_add_path(path ? path : "", name);
+  FILE_restore_name_conv();
+  return file;
+}
+
+// The picture type of a file name's extension.
+int dump_type_of(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (stricmp(ext.c_str(), "png") == 0) return PLT_DUMP_PNG;
+  if (stricmp(ext.c_str(), "xwd") == 0) return PLT_DUMP_XWD;
+  if (stricmp(ext.c_str(), "img") == 0 || stricmp(ext.c_str(), "zor") == 0) return PLT_DUMP_IMG;
+  if (stricmp(ext.c_str(), "gif") != 0)
+    MESS_print(MESS_WARN, "PLT_open: no picture type for the name %s: writing GIF\n", name.c_str());
+  return PLT_DUMP_GIF;
+}
+
+// The raster workstation draws in memory and writes its pictures through
+// the dumps. It is the device "g" ("-de g,NAME": NAME is the dump name
+// convention, its extension the picture type; "-de g" alone writes the
+// dumps of plot_param, or "zor.gif"), and it stands in for the window when
+// pictures are asked for and no display is named.
+void choose_raster() {
+  const int flag = FLAG_get(FLAG_DEVICE);
+  const char* display = getenv("DISPLAY");
+  const bool window = flag == GWS_WIN || (flag <= 0 && FLAG_batch());
+  const bool pictures = ps.dump != PLT_DUMP_NONE || !ps.anigif.empty();
+  if (window && pictures && (!display || !*display)) FLAG_set(FLAG_DEVICE, GWS_RAST);
+  if (FLAG_get(FLAG_DEVICE) != GWS_RAST) return;
+  std::string name;
+  if (const char* device = RES_get("device"))
+    if (const char* comma = strchr(device, ',')) name = std::string(comma + 1).substr(0, std::string(comma + 1).find(','));
+  if (!name.empty()) {
+    PLT_set_dump(dump_type_of(name), name.c_str());
+  } else if (!pictures) {
+    PLT_set_dump(PLT_DUMP_GIF, nullptr);
+  }
+}
+
+// The kernel's loop speed, when "delay" gave one.
+void apply_loop_speed() {
+  if (ps.loop_delay >= 0.0f || ps.loop_pause >= 0.0f) gset_loop_delays(ps.loop_delay, ps.loop_pause);
+}
+
+// Writes the frames taken so far as one animated GIF.
+void write_animation() {
+  if (ps.anigif.empty() || ps.anim.frames() == 0) return;
+  const std::string& file = ps.anigif_name;
+  if (ps.anim.write(file.c_str(), gget_loop_delay(), gget_loop_pause()) == 1) {
+    MESS_print(MESS_MESS, "Wrote animated GIF file: %s\n", file.c_str());
+  } else {
+    MESS_print(MESS_WARN, "PLT_close: Unable to write animated GIF file: %s\n", file.c_str());
+    ps.output_failed = true;
+  }
+  ps.anim.clear();
+}
+
 // Image files for the kernel (map overlays of pictures): the depth of the
 // window bounds what an X window dump may hold.
 int read_image_file(const char* name, IMG_report* img) {
@@ -178,8 +267,11 @@ int PLT_open(float aspect) {
   PLT_set_kernel_hooks();
   PLT_param_decode();
   ps.dis_view = ps.view_off;
+  ps.anim.clear();
   if (plotting_off()) return -1;
+  choose_raster();
   GPH_setup(&ps.work_id, &ps.wk_type, aspect, &ps.dis_view);
+  apply_loop_speed();
   ps.open = true;
   return 0;
 }
@@ -188,8 +280,11 @@ int PLT_reset(float aspect) {
   ps.dis_view = ps.view_off;
   const int t = PLT_get_label_type();
   PLT_set_label_type(t < 0 ? -1 : t > 0 ? 1 : 0);
+  // A re-plot draws the frames again: the animation starts over.
+  ps.anim.clear();
   if (plotting_off()) return -1;
   GPH_reset(&ps.work_id, &ps.wk_type, aspect, &ps.dis_view);
+  apply_loop_speed();
   return 0;
 }
 
@@ -218,7 +313,8 @@ int PLT_close() {
     return -1;
   }
   GPH_trans(2);
-  if (ps.dump == PLT_DUMP_NONE) GPH_hold(ps.work_id);
+  write_animation();
+  if (ps.dump == PLT_DUMP_NONE && ps.anigif.empty()) GPH_hold(ps.work_id);
   gclear_ws(ps.work_id, 1);
   if (GPH_end(ps.work_id) != 0) ps.output_failed = true;
   ps.open = false;
@@ -333,29 +429,15 @@ int PLT_set_output_failed() {
 int PLT_output_failed() { return ps.output_failed ? 1 : 0; }
 
 int PLT_dump(int frame) {
-  if (ps.dump == PLT_DUMP_NONE) return -1;
-  Date date;
-  FILE_get_date(&date);
-  // A file named on the command line has no date from the file search: the
-  // image's own date (as the labels have it) names the dump then.
-  Date label;
-  PLT_get_label_date(&label);
-  if ((date.year <= 0 || date.year == -9999) && label.year > 0) date = label;
-  FILE_save_name_conv();
-  FILE_set_name(ps.dump_file.c_str());
-  if (FILE_get_num_file() != 0) {
-    char num[16];
-    snprintf(num, sizeof num, "%2.2d", frame < 0 ? 0 : frame);
-    FILE_set_key('i', num);
-  } else {
-    FILE_set_key('i', "win");
+  if (!ps.anigif.empty() && gchk_graphics()) {
+    // The frame joins the animation; the file is named after the first.
+    IMG_report img;
+    if (gget_image(&img) && ps.anim.add(&img) && ps.anim.frames() == 1)
+      ps.anigif_name = dump_name(ps.anigif, -9999, "loop");
+    IMG_free(&img);
   }
-  const char* title = gget_win_title();
-  FILE_set_key('p', title ? title : "");
-  char name[FILE_NAME_SIZE] = "";
-  FILE_set_date(&date, name);
-  const char* path = RES_get("image_path");
-  const std::string file = FILE_add_path(path ? path : "", name);
+  if (ps.dump == PLT_DUMP_NONE) return -1;
+  const std::string file = dump_name(ps.dump_file, frame, "win");
   int ok = 0;
   switch (ps.dump) {
     case PLT_DUMP_GIF: ok = GIF_dump(file.c_str()); break;
@@ -371,7 +453,6 @@ int PLT_dump(int frame) {
                file.c_str());
     ps.output_failed = true;
   }
-  FILE_restore_name_conv();
   return 0;
 }
 
@@ -531,6 +612,17 @@ int PLT_param_decode() {
     } else if (starts(w, "min_size")) {
       const int n = int_after(w, "min_size", 0);
       FILE_set_min_size(n < 1 ? 0 : n);
+    } else if (starts(w, "anigif")) {
+      const char* v = w.size() > 6 ? value_after(w, "anigif") : nullptr;
+      ps.anigif = v && *v ? v : "zor_loop.gif";
+    } else if (starts(w, "delay")) {
+      if (const char* v = value_after(w, "delay")) {
+        float d = -1.0f, p = -1.0f;
+        if (sscanf(v, "%f:%f", &d, &p) >= 1) {
+          ps.loop_delay = d >= 0.0f ? d : -1.0f;
+          ps.loop_pause = p >= 0.0f ? p : -1.0f;
+        }
+      }
     } else if (starts(w, "gif")) {
       dump_word(w, "gif", PLT_DUMP_GIF);
     } else if (starts(w, "png")) {
