@@ -89,7 +89,7 @@ const BuiltIn kBuiltIns[] = {
   {RES_color_grid, "color_grid", "cogr", 0, "zorclrgrid", CV_string, "-cogr clr", "grid color", HELP_NONE},
   {RES_color_line, "color_line", "coln", 0, "zorclrln", CV_string, "-coln clr", "Lat-lon line color", HELP_NONE},
   {RES_color_fill, "color_fill", "cof", 0, "zorclrfill", CV_string, "-cof clr[,...]", "Fill contour colors", HELP_NONE},
-  {RES_device, "device", "de", 0, "zordevice", CV_device, "-de dev[,name]", "Output device: d,p,q,w,m", HELP_NONE},
+  {RES_device, "device", "de", 0, "zordevice", CV_device, "-de dev[,name]", "Output device: d,p,q,w,m,g (g,FILE.gif/png/xwd/img: picture without X)", HELP_NONE},
   {RES_title, "title", "ti", 0, "zortitle", CV_string, "-ti title", "Window title", HELP_NONE},
   {RES_icon, "icon", "ic", 0, "zoricon", CV_bool, "-ic", "Open window iconified", HELP_NONE},
   {RES_background, "background", "bg", 0, "zorback", CV_string, "-bg clr", "Background color", HELP_NONE},

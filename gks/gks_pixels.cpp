@@ -105,31 +105,96 @@ void thin_segment(GpixCanvas& c, int x1, int y1, int x2, int y2, bool draw_last,
   }
 }
 
+// A polygon of exact (not pixel) corners filled by even-odd spans: row y
+// takes the pixels from the first at or right of the left crossing up to
+// the last left of the right crossing, crossings taken at the row itself.
+struct DPoint {
+  double x, y;
+};
+
+void fill_exact(GpixCanvas& c, const std::vector<DPoint>& pts, uint32_t color, const GpixRect& clip) {
+  if (pts.size() < 3) return;
+  double ymin = pts[0].y, ymax = pts[0].y;
+  for (const DPoint& p : pts) {
+    ymin = std::min(ymin, p.y);
+    ymax = std::max(ymax, p.y);
+  }
+  const int y0 = std::max({int(std::ceil(ymin)), clip.y0, 0});
+  const int y1 = std::min({int(std::ceil(ymax)), clip.y1, c.height()});
+  std::vector<double> xs;
+  for (int y = y0; y < y1; ++y) {
+    xs.clear();
+    for (size_t i = 0; i < pts.size(); ++i) {
+      DPoint a = pts[i], b = pts[(i + 1) % pts.size()];
+      if (a.y == b.y) continue;
+      if (a.y > b.y) std::swap(a, b);
+      if (y < a.y || y >= b.y) continue;
+      xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+    }
+    std::sort(xs.begin(), xs.end());
+    for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+      const long xa = std::max<long>({long(std::ceil(xs[i])), clip.x0, 0});
+      const long xb = std::min<long>({long(std::ceil(xs[i + 1])), clip.x1, c.width()});
+      for (long x = xa; x < xb; ++x) c.set(int(x), y, color);
+    }
+  }
+}
+
 // A wide line: each segment a filled rectangle across its ends (butt
-// caps), the corners between segments closed by bevels.
+// caps), the corners between segments closed by bevels. Dashes are pieces
+// of the segments measured along the line, carried over the corners.
 void wide_lines(GpixCanvas& c, const std::vector<GpixPoint>& pts, const GpixPen& pen) {
   const double hw = pen.width / 2.0;
-  auto quad = [&](const GpixPoint& a, const GpixPoint& b, std::vector<GpixPoint>& out) {
+  auto quad = [&](DPoint a, DPoint b, std::vector<DPoint>& out) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double l = std::hypot(dx, dy);
     out.clear();
     if (l == 0) return false;
     const double nx = -dy / l * hw, ny = dx / l * hw;
-    auto p = [](double x, double y) { return GpixPoint{int(std::lround(x)), int(std::lround(y))}; };
-    out.push_back(p(a.x + nx, a.y + ny));
-    out.push_back(p(b.x + nx, b.y + ny));
-    out.push_back(p(b.x - nx, b.y - ny));
-    out.push_back(p(a.x - nx, a.y - ny));
+    out.push_back({a.x + nx, a.y + ny});
+    out.push_back({b.x + nx, b.y + ny});
+    out.push_back({b.x - nx, b.y - ny});
+    out.push_back({a.x - nx, a.y - ny});
     return true;
   };
-  std::vector<GpixPoint> q, prev;
+  std::vector<DPoint> q, prev;
+  if (!pen.dashes.empty()) {
+    long total = 0;
+    for (int v : pen.dashes) total += v;
+    if (total <= 0) return;
+    size_t index = 0;
+    double left = pen.dashes[0];
+    bool on = true;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      const DPoint a{double(pts[i].x), double(pts[i].y)}, b{double(pts[i + 1].x), double(pts[i + 1].y)};
+      const double l = std::hypot(b.x - a.x, b.y - a.y);
+      double t = 0;
+      while (t < l) {
+        const double step = std::min(left, l - t);
+        if (on) {
+          const DPoint p0{a.x + (b.x - a.x) * t / l, a.y + (b.y - a.y) * t / l};
+          const DPoint p1{a.x + (b.x - a.x) * (t + step) / l, a.y + (b.y - a.y) * (t + step) / l};
+          if (quad(p0, p1, q)) fill_exact(c, q, pen.color, pen.clip);
+        }
+        t += step;
+        left -= step;
+        if (left <= 0) {
+          if (++index == pen.dashes.size()) index = 0;
+          left = pen.dashes[index];
+          on = !on;
+        }
+      }
+    }
+    return;
+  }
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
-    if (!quad(pts[i], pts[i + 1], q)) continue;
-    gpix_fill_polygon(c, q, pen.color, pen.clip);
+    const DPoint a{double(pts[i].x), double(pts[i].y)}, b{double(pts[i + 1].x), double(pts[i + 1].y)};
+    if (!quad(a, b, q)) continue;
+    fill_exact(c, q, pen.color, pen.clip);
     if (!prev.empty()) {
-      // Bevel: the triangle between the two segments' outer corners.
-      gpix_fill_polygon(c, {pts[i], prev[1], q[0]}, pen.color, pen.clip);
-      gpix_fill_polygon(c, {pts[i], prev[2], q[3]}, pen.color, pen.clip);
+      // Bevel: the triangles between the two segments' corners.
+      fill_exact(c, {a, prev[1], q[0]}, pen.color, pen.clip);
+      fill_exact(c, {a, prev[2], q[3]}, pen.color, pen.clip);
     }
     prev = q;
   }

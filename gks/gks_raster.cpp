@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "base/string.h"
@@ -73,11 +74,42 @@ bool parse_hex_colour(const std::string& s, float* r, float* g, float* b) {
   return true;
 }
 
-// A colour name: the colour table's, else a hexadecimal form.
+// A colour of the X colour database (rgb.txt), as the window's server
+// knows the names: case and blanks do not count.
+bool database_colour(const std::string& name, float* r, float* g, float* b) {
+  auto key = [](const std::string& s) {
+    std::string k;
+    for (char c : s)
+      if (c != ' ' && c != '\t') k.push_back(char(tolower(static_cast<unsigned char>(c))));
+    return k;
+  };
+  const std::string want = key(name);
+  for (const char* path : {"/etc/X11/rgb.txt", "/usr/share/X11/rgb.txt", "/usr/lib/X11/rgb.txt"}) {
+    FILE_handle f(fopen(path, "r"));
+    if (!f) continue;
+    char line[256];
+    while (fgets(line, sizeof line, f.get())) {
+      int cr, cg, cb, used = 0;
+      if (line[0] == '!' || sscanf(line, "%d %d %d %n", &cr, &cg, &cb, &used) < 3) continue;
+      std::string n = line + used;
+      while (!n.empty() && (n.back() == '\n' || n.back() == '\r')) n.pop_back();
+      if (key(n) != want) continue;
+      *r = float(cr) / 255.0f;
+      *g = float(cg) / 255.0f;
+      *b = float(cb) / 255.0f;
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+// A colour name: the colour table's, a hexadecimal form, else the X colour
+// database's.
 bool named_colour(const std::string& name, float* r, float* g, float* b) {
   const int ci = CLR_get_ind(name.c_str());
   if (ci >= 0 && ci < 256 && CLR_get_rgb(ci, r, g, b) == 0) return true;
-  return parse_hex_colour(name, r, g, b);
+  return parse_hex_colour(name, r, g, b) || database_colour(name, r, g, b);
 }
 
 class RasterDevice : public GksDevice {
@@ -388,7 +420,7 @@ int RasterDevice::image(IMG_report* img, int x, int y, bool overlay, const char*
     float r, g, b;
     if (ci >= 0 && ci < 256 && gget_color_ind(ci) >= 0) {
       trans = uint32_t(gget_color_ind(ci));
-    } else if (parse_hex_colour(background, &r, &g, &b)) {
+    } else if (named_colour(background, &r, &g, &b)) {
       trans = cell_pixel(r, g, b);
     } else {
       gerr_printf(fn, "unknown colour: %s\n", background);

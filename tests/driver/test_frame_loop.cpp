@@ -219,14 +219,22 @@ TEST(FrameLoop, InterpolatedNavigationStaysWithinAPixelOfExact) {
 
 namespace {
 
-TEST(FrameLoopWindow, SeriesDumpsOneFileANamedFramePerImage) {
-  if (!XvfbServer::shared().ok()) GTEST_SKIP() << "no X server: " << XvfbServer::shared().error();
+// On the window of a virtual X server, and on the raster workstation with
+// no X server at all.
+class FrameLoopWindow : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FrameLoopWindow, SeriesDumpsOneFileANamedFramePerImage) {
+  const bool raster = GetParam();
+  if (!raster && !XvfbServer::shared().ok()) GTEST_SKIP() << "no X server: " << XvfbServer::shared().error();
   TempDir dir;
   write_input(dir.file("a.img"), 2004);
   write_input(dir.file("b.img"), 2005);
   RunOptions opt;
   opt.cwd = dir.path();
-  opt.env["DISPLAY"] = XvfbServer::shared().display();
+  if (raster)
+    opt.unset_env = {"DISPLAY"};
+  else
+    opt.env["DISPLAY"] = XvfbServer::shared().display();
   // Dump names carry each image's date; a file given by name has no date of
   // its own in the file search.
   RunResult r = run_sat({"-ba", "-input", "img", "-ge", "300x200", "-pd", "ll,20,-100,30,20,0.5,0.5", "-pp",
@@ -239,5 +247,8 @@ TEST(FrameLoopWindow, SeriesDumpsOneFileANamedFramePerImage) {
   EXPECT_EQ(a.width, 300);
   EXPECT_EQ(a.height, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, FrameLoopWindow, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Raster" : "Window"; });
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Pictures of a window on a virtual X server written as GIF, PNG, X window
-// dump and native image files, and read back.
+// Pictures of a window on a virtual X server, and of the raster workstation
+// that draws the same picture in memory, written as GIF, PNG, X window dump
+// and native image files, and read back.
 #include <gtest/gtest.h>
 
 #include "base/resrc.h"
@@ -25,10 +26,12 @@ enum { BLACK = 0, RED = 1, GREEN = 2, BLUE = 3, WHITE = 4 };
 const Rgb kBlack = {0, 0, 0}, kRed = {255, 0, 0}, kGreen = {0, 255, 0}, kBlue = {0, 0, 255}, kWhite = {255, 255, 255};
 constexpr int kW = 80, kH = 60;
 
-class Dump : public ::testing::Test {
+// The device drawing the picture: the X11 window or the raster workstation.
+class Dump : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    if (!XvfbServer::shared().ok()) GTEST_SKIP() << "no X server: " << XvfbServer::shared().error();
+    if (GetParam() == GWS_WIN && !XvfbServer::shared().ok())
+      GTEST_SKIP() << "no X server: " << XvfbServer::shared().error();
     RES_reset();
     MESS_reset();
     MESS_set_str("warn");
@@ -48,7 +51,7 @@ class Dump : public ::testing::Test {
   void draw() {
     gset_win_title("Dump_test");
     gset_win_size(kW, kH);
-    int ws = 1, type = GWS_WIN;
+    int ws = 1, type = GetParam();
     GPH_begin(&ws, "", &type);
     Glim view;
     GPH_reset(&ws, &type, 0.0f, &view);
@@ -102,7 +105,7 @@ class Dump : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(Dump, GifPngAndXwdOfTheWindow) {
+TEST_P(Dump, GifPngAndXwdOfTheWindow) {
   draw();
   const std::string gif = dir.file("w.gif"), png = dir.file("w.png"), xwd = dir.file("w.xwd");
   ASSERT_EQ(GIF_dump(gif.c_str()), 1);
@@ -146,9 +149,12 @@ TEST_F(Dump, GifPngAndXwdOfTheWindow) {
   }
 }
 
+// The dumps of the X tools and the depth of the window are the window's own.
+class WindowDump : public Dump {};
+
 // With transparency on, the background colour's palette entry is named in
 // the control extension.
-TEST_F(Dump, TransparentBackgroundIndex) {
+TEST_P(Dump, TransparentBackgroundIndex) {
   draw();
   GIF_transparent(1);
   const std::string gif = dir.file("t.gif");
@@ -166,7 +172,7 @@ TEST_F(Dump, TransparentBackgroundIndex) {
 
 // The X Window System's own dump tool writes 12-byte colour entries; its
 // dump of the window reads as the same picture.
-TEST_F(Dump, DumpOfTheXTools) {
+TEST_P(WindowDump, DumpOfTheXTools) {
   const std::string xwd = find_tool("xwd");
   if (xwd.empty()) GTEST_SKIP() << "no xwd";
   draw();
@@ -186,7 +192,7 @@ TEST_F(Dump, DumpOfTheXTools) {
   expect_picture(back);
 }
 
-TEST_F(Dump, NativeImageOfTheWindow) {
+TEST_P(Dump, NativeImageOfTheWindow) {
   draw();
   PLT_label_up_left("GOES-16 IR");
   PLT_label_low_right("us");
@@ -221,7 +227,7 @@ TEST_F(Dump, NativeImageOfTheWindow) {
 
 // The window's depth bounds the dumps the image reader takes; with no
 // window any depth is read.
-TEST_F(Dump, DumpsDeeperThanTheWindowAreRefused) {
+TEST_P(WindowDump, DumpsDeeperThanTheWindowAreRefused) {
   IMG_report deep = make_image(Layout::True32Msb, 4, 2, [](int x, int) { return uint32_t(x); });
   deep.depth = 32;
   const std::string path = dir.file("deep.xwd");
@@ -238,7 +244,7 @@ TEST_F(Dump, DumpsDeeperThanTheWindowAreRefused) {
   EXPECT_EQ(IMG_read(path.c_str(), &img, 0, gget_win_depth()), 0);
 }
 
-TEST_F(Dump, NoWindowNoFile) {
+TEST_P(WindowDump, NoWindowNoFile) {
   const std::string path = dir.file("none.gif");
   EXPECT_EQ(GIF_dump(path.c_str()), 0);
   EXPECT_EQ(PNG_dump(dir.file("none.png").c_str()), 0);
@@ -246,5 +252,10 @@ TEST_F(Dump, NoWindowNoFile) {
   EXPECT_EQ(IMG_dump(dir.file("none.zor").c_str()), 0);
   EXPECT_FALSE(file_exists(path));
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, Dump, ::testing::Values(int(GWS_WIN), int(GWS_RAST)),
+                         [](const auto& info) { return info.param == GWS_WIN ? "Window" : "Raster"; });
+INSTANTIATE_TEST_SUITE_P(Devices, WindowDump, ::testing::Values(int(GWS_WIN)),
+                         [](const auto&) { return std::string("Window"); });
 
 }  // namespace

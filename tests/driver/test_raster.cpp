@@ -1,0 +1,207 @@
+// The raster workstation end to end: pictures made with no X server at all
+// (DISPLAY unset), the same bytes as the dump of the window on a virtual X
+// server for the same command, the loop as one animated GIF, the device
+// word and its failures.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "support/xvfb.h"
+
+namespace {
+
+// giflib's giftext, "" when not installed.
+std::string giftext_tool() {
+  for (const char* p : {"/usr/bin/giftext", "/usr/local/bin/giftext"})
+    if (access(p, X_OK) == 0) return p;
+  return "";
+}
+
+RunOptions headless(const TempDir& dir) {
+  RunOptions opt;
+  opt.cwd = dir.path();
+  opt.unset_env = {"DISPLAY"};
+  return opt;
+}
+
+struct Sample {
+  const char* name;
+  std::vector<std::string> args;  // input and plot options
+};
+
+class SameAsWindow : public ::testing::TestWithParam<Sample> {};
+
+// Maps, latitude/longitude lines, labels and the colour bar over an AREA and
+// a GINI image: the file of the raster workstation equals the window dump.
+TEST_P(SameAsWindow, GifBytes) {
+  if (!XvfbServer::shared().ok()) GTEST_SKIP() << "no X server: " << XvfbServer::shared().error();
+  TempDir dir;
+  std::vector<std::string> raster = {"-ba", "-de", "g,raster.gif"};
+  raster.insert(raster.end(), GetParam().args.begin(), GetParam().args.end());
+  RunResult r = run_sat(raster, headless(dir));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  RunOptions window;
+  window.cwd = dir.path();
+  window.env["DISPLAY"] = XvfbServer::shared().display();
+  std::vector<std::string> args = {"-ba"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  // The plot parameters of the sample come last: the dump word joins them.
+  args[args.size() - 2] += ",gif=window.gif";
+  r = run_sat(args, window);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  const std::string a = read_file(dir.file("raster.gif")), b = read_file(dir.file("window.gif"));
+  ASSERT_GT(a.size(), 1000u);
+  EXPECT_TRUE(a == b) << "raster " << a.size() << " bytes, window " << b.size() << " bytes";
+
+  // giflib decodes it.
+  const std::string giftext = giftext_tool();
+  if (!giftext.empty()) {
+    const RunResult t = run_program({giftext, dir.file("raster.gif")});
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_NE(t.out.find("Width = 640, Height = 512"), std::string::npos) << t.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, SameAsWindow,
+    ::testing::Values(Sample{"Area", {"-pd", "us", "-pp", "bar,lalo=10", test_data("cmx3g8_wv_1998.260_0745_mcidas.ara")}},
+                      Sample{"Gini",
+                             {"-input", "awip", "-pd", "us", "-pp", "bar,lalo=5",
+                              test_data("gini/EAST-CONUS_8km_13.3_20050912_2240.gini")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What an animated GIF holds: the looping extension, the frames and their
+// delays (hundredths of a second), read from the blocks of the file.
+struct GifBlocks {
+  bool looping = false;
+  int loops = -1;
+  int images = 0;
+  int local_tables = 0;
+  std::vector<int> delays;
+};
+
+GifBlocks gif_blocks(const std::string& f) {
+  GifBlocks g;
+  const auto* b = reinterpret_cast<const uint8_t*>(f.data());
+  if (f.size() < 13 || f.compare(0, 6, "GIF89a") != 0) return g;
+  size_t at = 13;
+  if (b[10] & 0x80) at += 3u << ((b[10] & 7) + 1);
+  auto skip_blocks = [&]() {
+    while (at < f.size() && b[at] != 0) at += size_t(b[at]) + 1;
+    ++at;
+  };
+  while (at < f.size()) {
+    if (b[at] == 0x3B) break;
+    if (b[at] == 0x21 && at + 2 < f.size()) {
+      const uint8_t label = b[at + 1];
+      if (label == 0xFF && f.compare(at + 3, 11, "NETSCAPE2.0") == 0) {
+        g.looping = true;
+        g.loops = b[at + 16] | b[at + 17] << 8;
+      }
+      if (label == 0xF9) g.delays.push_back(b[at + 4] | b[at + 5] << 8);
+      at += 2;
+      skip_blocks();
+    } else if (b[at] == 0x2C && at + 10 < f.size()) {
+      ++g.images;
+      const uint8_t packed = b[at + 9];
+      at += 10;
+      if (packed & 0x80) {
+        ++g.local_tables;
+        at += 3u << ((packed & 7) + 1);
+      }
+      ++at;  // LZW minimum code size
+      skip_blocks();
+    } else {
+      break;
+    }
+  }
+  return g;
+}
+
+// Six GINI files (three of them twice) as a loop: one animated GIF of six
+// frames sharing one colour table, frames half a second apart and the last
+// one held for a second, besides the file of each frame.
+TEST(RasterLoop, SixFilesAsOneAnimatedGif) {
+  TempDir dir;
+  const std::string a = test_data("gini/EAST-CONUS_8km_13.3_20050912_2240.gini");
+  const std::string b = test_data("gini/HI-NATIONAL_10km_SOUND-6.51_20050918_1824.gini");
+  const std::string c = test_data("gini/TIGH05");
+  const RunResult r = run_sat({"-ba", "-de", "g", "-input", "awip", "-ge", "320x240", "-pd", "us", "-pp",
+                               "anigif=loop.gif,gif=frame_%i.gif", a, b, c, a, b, c},
+                              headless(dir));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const GifBlocks g = gif_blocks(read_file(dir.file("loop.gif")));
+  EXPECT_TRUE(g.looping);
+  EXPECT_EQ(g.loops, 0);
+  EXPECT_EQ(g.images, 6);
+  EXPECT_EQ(g.local_tables, 0);
+  EXPECT_EQ(g.delays, (std::vector<int>{50, 50, 50, 50, 50, 100}));
+  for (const char* f : {"frame_00.gif", "frame_05.gif"}) EXPECT_TRUE(file_exists(dir.file(f))) << f;
+
+  // giflib sees the six images and the looping extension.
+  const std::string giftext = giftext_tool();
+  if (!giftext.empty()) {
+    const RunResult t = run_program({giftext, dir.file("loop.gif")});
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_NE(t.out.find("Image #6"), std::string::npos);
+    EXPECT_EQ(t.out.find("Image #7"), std::string::npos);
+    EXPECT_NE(t.out.find("DelayTime: 100"), std::string::npos);
+  }
+
+  // The loop speed and the pause of the last frame from "delay".
+  const RunResult d = run_sat({"-ba", "-de", "g", "-input", "awip", "-ge", "160x120", "-pd", "us", "-pp",
+                               "anigif=slow.gif,delay=0.2:3", a, b, c},
+                              headless(dir));
+  ASSERT_EQ(d.status, 0) << d.out << d.err;
+  EXPECT_EQ(gif_blocks(read_file(dir.file("slow.gif"))).delays, (std::vector<int>{20, 20, 300}));
+  // Only the animation was asked for: no frame files.
+  EXPECT_FALSE(file_exists(dir.file("zor.gif")));
+}
+
+// The device word: the picture type from the name's extension, every dump
+// word without "-de g" when no display is named, and the failures.
+TEST(RasterDevice, NamesTypesAndFailures) {
+  TempDir dir;
+  const std::string in = test_data("gini/TIGH05");
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    const char* magic;
+  };
+  const std::vector<Case> cases = {
+      {{"-de", "g,p.png"}, "p.png", "\x89PNG"},
+      {{"-de", "g,x.xwd"}, "x.xwd", ""},
+      {{"-de", "g,n.img"}, "n.img", "ZORIMG"},
+      {{"-de", "g"}, "zor.gif", "GIF89a"},
+      // No display named: the picture is drawn in memory.
+      {{"-pp", "png=auto.png"}, "auto.png", "\x89PNG"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-ba", "-input", "awip", "-ge", "200x150"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(in);
+    const RunResult r = run_sat(args, headless(dir));
+    EXPECT_EQ(r.status, 0) << c.file << r.out << r.err;
+    const std::string bytes = read_file(dir.file(c.file));
+    ASSERT_FALSE(bytes.empty()) << c.file << r.out << r.err;
+    EXPECT_EQ(bytes.compare(0, strlen(c.magic), c.magic), 0) << c.file;
+  }
+  // An unknown extension writes a GIF and says so.
+  RunResult r = run_sat({"-ba", "-input", "awip", "-de", "g,odd.pic", in}, headless(dir));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("no picture type for the name odd.pic: writing GIF"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(dir.file("odd.pic")).substr(0, 6), "GIF89a");
+  // A picture that cannot be written is a failed batch run.
+  r = run_sat({"-ba", "-input", "awip", "-de", "g," + dir.path() + "/none/x.gif", in}, headless(dir));
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_NE(r.err.find("Unable to write GIF file"), std::string::npos) << r.err;
+}
+
+}  // namespace
