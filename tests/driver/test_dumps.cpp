@@ -202,30 +202,39 @@ TEST(WindowDumps, ManyColoursAreQuantisedNotDropped) {
   }
   ASSERT_EQ(pw, 240);
   // The overlay sits at the top left of the map panel, below the label
-  // strip: the offset where the picture matches it best.
+  // strip: the offset where the picture matches it best (found on a sparse
+  // sample, then measured on every pixel). The edges of the overlay may lie
+  // under the plot frame; latitude/longitude lines are drawn over it.
+  const auto measure = [&](int ox, int oy, int step, double* err, int* dark) {
+    int n = 0;
+    *err = 0;
+    *dark = 0;
+    for (int y = 2; y < h - 2; y += step)
+      for (int x = 2; x < w - 2; x += step) {
+        const Rgb& p = px[size_t(oy + y) * size_t(pw) + size_t(ox + x)];
+        if (p == Rgb{255, 0, 255}) continue;
+        const Rgb want = source(x, y);
+        for (int c = 0; c < 3; ++c) *err += std::abs(p[size_t(c)] - want[size_t(c)]);
+        *dark += p == Rgb{0, 0, 0};
+        ++n;
+      }
+    if (n > 0) *err /= n;
+    return n;
+  };
   double best = 1e9;
-  int black = 0;
-  int counted = 1;
+  int bx = 0, by = 0;
   for (int oy = 0; oy < 40; ++oy)
     for (int ox = 0; ox < 40; ++ox) {
       double err = 0;
-      int dark = 0, n = 0;
-      // The edges of the overlay may lie under the plot frame.
-      for (int y = 2; y < h - 2; ++y)
-        for (int x = 2; x < w - 2; ++x) {
-          const Rgb& p = px[size_t(oy + y) * size_t(pw) + size_t(ox + x)];
-          if (p == Rgb{255, 0, 255}) continue;  // latitude/longitude lines drawn over it
-          const Rgb want = source(x, y);
-          for (int c = 0; c < 3; ++c) err += std::abs(p[size_t(c)] - want[size_t(c)]);
-          dark += p == Rgb{0, 0, 0};
-          ++n;
-        }
-      if (n > 0 && err / n < best) {
-        best = err / n;
-        black = dark;
-        counted = n;
+      int dark = 0;
+      if (measure(ox, oy, 5, &err, &dark) > 0 && err < best) {
+        best = err;
+        bx = ox;
+        by = oy;
       }
     }
+  int black = 0;
+  const int counted = measure(bx, by, 1, &best, &black);
   EXPECT_GT(counted, (w - 4) * (h - 4) * 9 / 10);
   EXPECT_LT(best / 3.0, 8.0);
   EXPECT_EQ(black, 0);
