@@ -672,7 +672,10 @@ class X11Device : public GksDevice {
     mark_gc_ = XGCOwner(d, XCreateGC(d, on, mask, &v));
     text_gc_ = XGCOwner(d, XCreateGC(d, on, mask, &v));
     fill_gc_ = XGCOwner(d, XCreateGC(d, on, mask, &v));
-    if (!xs.root_gc.get()) xs.root_gc = XGCOwner(d, XCreateGC(d, on, GCForeground | GCBackground, &v));
+    if (!xs.root_gc.get()) {
+      v.graphics_exposures = False;  // as for the own window's
+      xs.root_gc = XGCOwner(d, XCreateGC(d, on, GCForeground | GCBackground | GCGraphicsExposures, &v));
+    }
   }
 
   void release() {
@@ -793,7 +796,11 @@ class X11Device : public GksDevice {
     XGCValues v = {};
     v.foreground = xs.fore_colr;
     v.background = xs.back_colr;
-    xs.root_gc = XGCOwner(d, XCreateGC(d, win, GCForeground | GCBackground, &v));
+    // The copies of frames and pictures come from pixmaps, which are never
+    // obscured: no NoExpose event for each copy, which nobody reads and
+    // which would pile up in the queue of a long batch loop.
+    v.graphics_exposures = False;
+    xs.root_gc = XGCOwner(d, XCreateGC(d, win, GCForeground | GCBackground | GCGraphicsExposures, &v));
     xs.base_pixmap = XPixmapOwner(d, XCreatePixmap(d, win, unsigned(w), unsigned(h), unsigned(xs.depth)));
     xs.base_window = xs.draw_window = xs.base_pixmap.get();
     XMapWindow(d, win);
