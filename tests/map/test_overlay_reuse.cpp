@@ -102,3 +102,56 @@ TEST_F(OverlayReuse, FileWorkstationsDrawEveryFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A series through the program: its frames (later ones replay the remap
+// plan and put the map back) against each file drawn alone. The second
+// file's navigation is moved by 30 lines, so nothing of the first frame may
+// be reused for it; the third is the first again.
+class SeriesReuse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XvfbServer::shared().ok()) GTEST_SKIP() << "no X server: " << XvfbServer::shared().error();
+    const std::string sample = read_file(test_data("cmx3g8_wv_1998.260_0745_mcidas.ara"));
+    std::string moved = sample;
+    uint32_t lcor = 0;
+    for (int i = 0; i < 4; ++i) lcor = lcor << 8 | uint8_t(moved[size_t(20 + i)]);
+    lcor += 30;
+    for (int i = 0; i < 4; ++i) moved[size_t(20 + i)] = char(lcor >> (24 - 8 * i));
+    write_file(dir.file("a.area"), sample);
+    write_file(dir.file("b.area"), moved);
+    write_file(dir.file("c.area"), sample);
+  }
+  RunResult run(std::vector<std::string> args) {
+    RunOptions opt;
+    opt.cwd = dir.path();
+    opt.env["DISPLAY"] = XvfbServer::shared().display();
+    return run_sat(args, opt);
+  }
+  TempDir dir;
+};
+
+TEST_F(SeriesReuse, FramesEqualEachFileDrawnAlone) {
+  const std::vector<std::string> common = {"-ba", "-de", "d", "-ge", "320x240", "-pd", "us"};
+  std::vector<std::string> args = common;
+  args.insert(args.end(), {"-pp", "png=f_%i.png", "a.area", "b.area", "c.area"});
+  RunResult r = run(args);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const char* names[] = {"a", "b", "c"};
+  std::vector<Raster> alone(3);
+  for (int k = 0; k < 3; ++k) {
+    args = common;
+    args.insert(args.end(), {"-pp", std::string("png=") + names[k] + ".png", std::string(names[k]) + ".area"});
+    r = run(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(read_png(dir.file(std::string(names[k]) + ".png"), alone[size_t(k)])) << r.out << r.err;
+    Raster frame;
+    ASSERT_TRUE(read_png(dir.file("f_0" + std::to_string(k) + ".png"), frame));
+    ASSERT_EQ(frame.width, alone[size_t(k)].width);
+    EXPECT_TRUE(frame.rgb == alone[size_t(k)].rgb) << "frame " << k << " differs from its file drawn alone";
+  }
+  EXPECT_FALSE(alone[0].rgb == alone[1].rgb) << "the moved navigation should move the picture";
+}
+
+}  // namespace

@@ -60,7 +60,7 @@ TEST_F(Soak, ThousandFramesKeepTheirMemory) {
   MAP_set_name("cont.map,country.map");
   MAP_latlon(5, 5, 0, 0);
   const std::string gif = dir.file("frame.gif");
-  long at_100 = 0;
+  [[maybe_unused]] long at_100 = 0;
   for (int k = 0; k < frames; ++k) {
     IMG_report img;
     IMG_init(&img);
@@ -84,7 +84,7 @@ TEST_F(Soak, ThousandFramesKeepTheirMemory) {
     ASSERT_EQ(GIF_dump(gif.c_str()), 1) << "frame " << k;
     if (k == 99) at_100 = resident_kib();
   }
-  const long at_end = resident_kib();
+  [[maybe_unused]] const long at_end = resident_kib();
   EXPECT_GT(gget_overlay_puts(), 0);
 #ifndef SOAK_SANITIZED
   ASSERT_GT(at_100, 0);
