@@ -47,6 +47,7 @@ struct State {
   double sat_rad2 = 0.0, sat_rad4 = 0.0, sat2_earth2 = 0.0, sat2_rad2 = 0.0;
   double earth_ratio = 0.0;
   bool scan = false;
+  bool sweep_x = false;  // the scan mirror sweeps about the north-south axis last
   double xfactor = 0.0, yfactor = 0.0;
   bool earth = false;  // codes 1 to 9: longitudes are wrapped first
   PointFn fwd = nullptr;
@@ -302,8 +303,17 @@ int sat_fwd(double lat, double lon, double* x, double* y) {
     r = kEarthRad;
   const double d = st.sat_rad - r * cg * cd;
   const double e = r * sd * cg;
-  const double h = std::sqrt(e * e + d * d);
-  double xv = e / d, yv = r * sg / h;
+  const double z = r * sg;
+  double xv, yv;
+  if (st.sweep_x) {
+    // The elevation is measured first (about the east-west axis), the
+    // east-west angle from the tilted plane.
+    xv = e / std::sqrt(z * z + d * d);
+    yv = z / d;
+  } else {
+    xv = e / d;
+    yv = z / std::sqrt(e * e + d * d);
+  }
   if (st.scan) {
     xv = std::atan(xv);
     yv = std::atan(yv);
@@ -353,6 +363,36 @@ int sat_inv_ellipse(double x, double y, double* lat, double* lon) {
   const double p = sr - k * cx * cy;
   const double u = k * sx * cy;
   *lat = std::atan(k * sy / (kEarthRatio2 * std::sqrt(u * u + p * p))) * kRadDeg;
+  *lon = st.plon + std::atan(u / p) * kRadDeg;
+  return kShown;
+}
+
+// Sweep about the x axis: the view ray for the angles (ax, ay) points along
+// (cos ax cos ay, sin ax, cos ax sin ay) from the satellite towards the
+// earth; its first crossing of the ellipsoid (or sphere) is the point.
+template <bool Ellipse>
+int sat_inv_sweep_x(double x, double y, double* lat, double* lon) {
+  const double sr = st.sat_rad;
+  double ax, ay;
+  if (st.scan) {
+    ax = x / sr;
+    ay = y / sr;
+  } else {
+    ax = std::atan(x / sr);
+    ay = std::atan(y / sr);
+  }
+  const double cx = std::cos(ax), sx = std::sin(ax), cy = std::cos(ay), sy = std::sin(ay);
+  const double ratio2 = Ellipse ? kEarthRatio2 : 1.0;
+  const double sat2 = Ellipse ? st.sat2_earth2 : st.sat2_rad2;
+  const double w = cx * cx * cy * cy + sx * sx + cx * cx * sy * sy / ratio2;
+  const double b = sr * cx * cy;
+  const double q = b * b - w * sat2;
+  if (q < 0.0) return kHidden;
+  const double k = (b - std::sqrt(q)) / w;
+  const double p = sr - k * cx * cy;
+  const double u = k * sx;
+  const double v = k * cx * sy;
+  *lat = std::atan(v / (ratio2 * std::sqrt(u * u + p * p))) * kRadDeg;
   *lon = st.plon + std::atan(u / p) * kRadDeg;
   return kShown;
 }
@@ -536,9 +576,13 @@ void setup() {
       st.sat2_rad2 = st.sat_rad2 - kEarthRad * kEarthRad;
       st.earth_ratio = kEarthRad / st.sat_rad;
       st.scan = d.param[1] == 1.0f;
+      st.sweep_x = d.param[2] == 1.0f;
       if (st.sat_rad > kEarthMaj) {
         st.fwd = d.ellipse ? sat_fwd<true> : sat_fwd<false>;
-        st.inv = d.ellipse ? sat_inv_ellipse : sat_inv_sphere;
+        if (st.sweep_x)
+          st.inv = d.ellipse ? sat_inv_sweep_x<true> : sat_inv_sweep_x<false>;
+        else
+          st.inv = d.ellipse ? sat_inv_ellipse : sat_inv_sphere;
       } else {
         st.fwd = hidden;
         st.inv = hidden;

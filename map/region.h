@@ -40,6 +40,12 @@ struct Domain {
   int proj = -9999;
   float plat = -9999.0f;
   float plon = -9999.0f;
+  // Extra parameters. Satellite view (9): [0] the satellite's distance from
+  // the earth's centre (100 km), [1] 1.0 for coordinates that are scan angles
+  // (else their tangents), [2] 1.0 when the instrument sweeps about the x
+  // (east-west) axis last, as the fixed grid of the GOES-R series imager
+  // does (PROJ's "+sweep=x"); any other value keeps the sweep about the y
+  // axis. In a domain string: sat:e:PLAT:PLON:DIST:1:1.
   float param[5] = {-9999.0f, -9999.0f, -9999.0f, -9999.0f, -9999.0f};
   float clat = -9999.0f;
   float clon = -9999.0f;

@@ -134,6 +134,12 @@ std::vector<Earth> earth_cases() {
        "+proj=geos +lon_0=140 +a=6378136.8 +b=6356752 +h=" + kSatHe, kGeosTan, -88, 88, 75},
       {"sat:e:0:140:421.61:1,0,140,25,17,1,1",
        "+proj=geos +lon_0=140 +a=6378136.8 +b=6356752 +h=" + kSatHe, kGeosAngle, -88, 88, 75},
+      // The third parameter 1 turns the sweep axis to x.
+      {"sat:0:-75:421.61::1,0,-75,25,17,1,1", "+proj=geos +sweep=x +lon_0=-75 +h=" + kSatH,
+       kGeosTan, -88, 88, 75},
+      {"sat:e:0:-137:421.61:1:1,0,-137,25,17,1,1",
+       "+proj=geos +sweep=x +lon_0=-137 +a=6378136.8 +b=6356752 +h=" + kSatHe, kGeosAngle, -88,
+       88, 75},
   };
 }
 
