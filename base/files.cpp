@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <glob.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1425,10 +1426,22 @@ std::string FILE_data_file(const char* name) {
   return first.empty() ? std::string(name) : first;
 }
 
+std::string FILE_resolve_pattern(const char* name) {
+  if (!name || !strpbrk(name, "*?[")) return name ? name : "";
+  std::string path = FILE_add_user_path(name);
+  struct stat sb;
+  if (stat(path.c_str(), &sb) == 0) return name;
+  glob_t g{};
+  std::string found = name;
+  if (glob(path.c_str(), 0, nullptr, &g) == 0 && g.gl_pathc > 0) found = g.gl_pathv[0];
+  globfree(&g);
+  return found;
+}
+
 int FILE_exist(const char* name) {
   if (!name || !*name) return 0;
   struct stat sb;
-  return stat(FILE_add_user_path(name).c_str(), &sb) == 0;
+  return stat(FILE_add_user_path(FILE_resolve_pattern(name).c_str()).c_str(), &sb) == 0;
 }
 
 int FILE_is_stdio(const char* name) {
@@ -1443,7 +1456,8 @@ int FILE_is_dir(const char* name) {
 
 int64_t FILE_size(const char* name) {
   struct stat sb;
-  if (!name || !*name || stat(FILE_add_user_path(name).c_str(), &sb) != 0) return -1;
+  if (!name || !*name || stat(FILE_add_user_path(FILE_resolve_pattern(name).c_str()).c_str(), &sb) != 0)
+    return -1;
   return int64_t(sb.st_size);
 }
 

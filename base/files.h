@@ -91,6 +91,12 @@ std::string FILE_data_file(const char* name);
 // The directory of the suite's data files shipped with the program.
 const char* FILE_share_dir();
 int FILE_exist(const char* name);
+// A name holding the wildcards "*", "?" or "[" that names no file itself
+// (templates of files whose names carry fields the date does not give,
+// such as the seconds of a scan start) stands for its first match in
+// sorted order; the name itself when nothing matches. FILE_exist and
+// FILE_size see through it.
+std::string FILE_resolve_pattern(const char* name);
 int FILE_is_stdio(const char* name);
 int FILE_is_dir(const char* name);
 int64_t FILE_size(const char* name);

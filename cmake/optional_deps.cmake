@@ -13,3 +13,9 @@ if(NOT GDCM_JPEG12_INCLUDE_DIR OR NOT GDCM_JPEG12_LIBRARY OR NOT GDCM_JPEG8_LIBR
 endif()
 target_include_directories(zor_sat PUBLIC ${GDCM_JPEG12_INCLUDE_DIR})
 target_link_libraries(zor_sat PUBLIC ${GDCM_JPEG12_LIBRARY} ${GDCM_JPEG8_LIBRARY})
+
+# ABI files of the GOES-R series are netCDF-4 (HDF5) files, read through the
+# netCDF library (Debian libnetcdf-dev).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NETCDF REQUIRED IMPORTED_TARGET netcdf)
+target_link_libraries(zor_sat PUBLIC PkgConfig::NETCDF)

@@ -10,12 +10,13 @@
 #include "base/system.h"
 #include "driver/sat_tool.h"
 #include "map/region.h"
+#include "sat/abi.h"
 
 namespace {
 
 bool known_input_type(int type) {
   switch (type) {
-    case 50: case 51: case 53: case 54: case 55: case 59: case 60:
+    case 50: case 51: case 53: case 54: case 55: case 59: case 60: case SAT_ABI_SOURCE:
       return true;
     default:
       return false;

@@ -21,6 +21,7 @@
 #include "map/plt_labl.h"
 #include "map/plt_tool.h"
 #include "map/region.h"
+#include "sat/abi.h"
 #include "sat/gini.h"
 #include "sat/img_tool.h"
 #include "sat/lrit.h"
@@ -85,6 +86,7 @@ int SAT_in_file() {
   static const WordType input_words[] = {
       {"area", 51, nullptr}, {"img", 50, "sat_img"}, {"awipz", 54, nullptr}, {"awip", 53, nullptr},
       {"unisat", 55, nullptr}, {"tiff", 59, nullptr}, {"lrit", 60, nullptr},
+      {"abi", SAT_ABI_SOURCE, "sat_abi"},
   };
   std::vector<std::string> words;
   RES_getvals("input", words);
@@ -118,7 +120,14 @@ int SAT_in_file() {
       FILE_set_name("sat_img");
     } else {
       bool done = false;
+      // "abi" alone, or "abi_" and a convention.
+      if (strnicmp(s, "abi", 3) == 0 && (w.size() == 3 || s[3] == '_' || s[3] == ':')) {
+        FLAG_set(FLAG_INPUT, SAT_ABI_SOURCE);
+        FILE_set_name(w.size() > 4 ? s + 4 : "sat_abi");
+        done = true;
+      }
       for (const WordType& it : prefixed) {
+        if (done) break;
         if (strnicmp(s, it.word, int(strlen(it.word))) != 0) continue;
         FLAG_set(FLAG_INPUT, it.type);
         if (w.size() > 5) FILE_set_name(s + 5);
@@ -201,6 +210,8 @@ int SAT_plot_param() {
       if ((v = word_value(w, 6))) p.max_lon = float(atof(v));
     } else if (starts_with(w, "shift")) {
       if ((v = word_value(w, 5))) SAT_set_bit_shift(atoi(v));
+    } else if (starts_with(w, "channel")) {
+      if ((v = word_value(w, 7))) SAT_set_abi_channel(atoi(v));
     } else if (stricmp(w.c_str(), "refresh") == 0) {
       p.refresh = 1;
     } else if (starts_with(w, "cutoff")) {
@@ -291,6 +302,22 @@ int SAT_read_file(const char* filename, IMG_report* image) {
       if (rc == -1) return 0;
       MESS_print(MESS_MESS, "Processing image file: %s\n", filename);
       if (image->date.year != -9999) DATE_make_label(&image->date, image->datim);
+      image->byte_order = 1;
+      print_image(image);
+      return 1;
+    }
+    case SAT_ABI_SOURCE: {
+      SAT_param().tran_sat = 0;
+      MESS_print(MESS_MESS, "Reading image file: %s\n", filename);
+      // Only the part of the grid that the plot shows is read: the plot
+      // domain as it will be sized for the remapping.
+      Domain plot = g.tmp_domain;
+      const bool map = plot.proj >= 1 && plot.proj <= 9;
+      if (map) SAT_domain_image(&plot);
+      if (SAT_read_ABI(filename, image, map ? &plot : nullptr) == -1) return 0;
+      g.imager_source = SAT_ABI_SOURCE;
+      g.imager_type = image->type;
+      SAT_set_imager(SAT_ABI_SOURCE, image->type);
       image->byte_order = 1;
       print_image(image);
       return 1;
@@ -443,7 +470,9 @@ int SAT_plot_nextfile() {
 
 int SAT_callback(int type, char* str, float x, float y) {
   (void)type;
-  PLT_print_values(str, x, y);
+  // The location readout, with the value under the cursor for images that
+  // carry physical values.
+  if (PLT_print_values(str, x, y) == 0) SAT_abi_print_value(x, y);
   PLT_plot_zoom(str, x, y);
   PLT_plot_resize(str, x, y);
   return 0;

@@ -185,6 +185,7 @@ int SAT_ir_ind(float temp) {
   switch (en.imager_source) {
     case 51:
     case 53:
+    case 61:  // ABI brightness temperatures are displayed on the same scale
       v = temp < -30.0f ? 145.0 - temp : 114.0 - 2.0 * temp;
       break;
     case 55: {
@@ -204,6 +205,7 @@ float SAT_ind_ir(int value) {
   switch (en.imager_source) {
     case 51:
     case 53:
+    case 61:
       return value > 175 ? float(145 - value) : float(114 - value) / 2.0f;
     case 55: {
       double r = 50789.3 / (4.0 * (255 - value) - 15.68) + 1.0;
