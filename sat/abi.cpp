@@ -254,7 +254,8 @@ Window plan(const Domain& full, const Domain* plot) {
     if (lat[k] == kMiss || !MAP_tran(lat[k], lon[k], &x, &y)) continue;
     MAP_grid_untran(x, y, &gi[k], &gj[k]);
   }
-  double imin = 1e30, imax = -1e30, jmin = 1e30, jmax = -1e30, fine = 1e30, gap = 0.0;
+  double imin = 1e30, imax = -1e30, jmin = 1e30, jmax = -1e30, gap = 0.0;
+  std::vector<double> cover;  // grid pixels one output pixel covers, per probe
   const double fx = full.nx - 1, fy = full.ny - 1;
   auto inside = [&](float i, float j) { return i != kMiss && i >= -1 && i <= fx + 1 && j >= -1 && j <= fy + 1; };
   auto take = [&](double i, double j) {
@@ -267,11 +268,12 @@ Window plan(const Domain& full, const Domain* plot) {
     const float i = gi[3 * k], j = gj[3 * k];
     if (!inside(i, j)) continue;
     take(i, j);
+    double most = 0.0;
     for (int m = 1; m < 3; ++m) {
       const float i2 = gi[3 * k + m], j2 = gj[3 * k + m];
-      if (i2 == kMiss) continue;
-      fine = std::min(fine, std::hypot(double(i2 - i), double(j2 - j)));
+      if (i2 != kMiss) most = std::max(most, std::hypot(double(i2 - i), double(j2 - j)));
     }
+    if (most > 0.0) cover.push_back(most);
     // Distance to the next probe point along the row: the part of the grid
     // that may lie between probes.
     if (k + 1 < np && rows[k + 1] == rows[k] && inside(gi[3 * (k + 1)], gj[3 * (k + 1)]))
@@ -318,7 +320,15 @@ Window plan(const Domain& full, const Domain* plot) {
   const int i1 = std::clamp(int(std::ceil(imax + margin)), 0, full.nx - 1);
   const int j0 = std::clamp(int(std::floor(jmin - margin)), 0, full.ny - 1);
   const int j1 = std::clamp(int(std::ceil(jmax + margin)), 0, full.ny - 1);
-  w.stride = fine >= 2.0 && fine < 1e29 ? int(fine) : 1;
+  // The stride follows what most of the picture needs: towards the limb
+  // one output pixel covers less of the grid, whose pixels are stretched
+  // there anyway.
+  double fine = 1.0;
+  if (!cover.empty()) {
+    std::nth_element(cover.begin(), cover.begin() + long(cover.size() / 4), cover.end());
+    fine = cover[cover.size() / 4];
+  }
+  w.stride = fine >= 2.0 ? int(fine) : 1;
   w.i0 = i0;
   w.j0 = j0;
   w.ni = (i1 - i0) / w.stride + 1;
@@ -329,6 +339,45 @@ Window plan(const Domain& full, const Domain* plot) {
     w.nj = (j1 - j0) / w.stride + 1;
   }
   return w;
+}
+
+// Reads the window into `raw` (nj rows of ni counts). A thinned window is
+// read a band of chunk rows at a time, only the rows it needs of each, and
+// the columns picked in memory: the library's own strided reading is slower
+// than reading the chunks whole, which it has to decompress anyway.
+void read_window(int nc, int var, const Window& w, std::vector<uint16_t>& raw) {
+  int rc;
+  if (w.stride == 1) {
+    size_t start[2] = {size_t(w.j0), size_t(w.i0)}, count[2] = {size_t(w.nj), size_t(w.ni)};
+    rc = nc_get_vara(nc, var, start, count, raw.data());
+    if (rc != NC_NOERR) throw Failure{std::string("cannot read the image data: ") + nc_strerror(rc)};
+    return;
+  }
+  int storage = NC_CONTIGUOUS;
+  size_t chunks[2] = {0, 0};
+  size_t band = 256;
+  if (nc_inq_var_chunking(nc, var, &storage, chunks) == NC_NOERR && storage == NC_CHUNKED && chunks[0] > 0)
+    band = std::clamp<size_t>(chunks[0], 1, 2048);
+  const size_t s = size_t(w.stride), span = (size_t(w.ni) - 1) * s + 1;
+  std::vector<uint16_t> rows;
+  size_t k = 0;  // next output row
+  while (k < size_t(w.nj)) {
+    const size_t first = size_t(w.j0) + k * s;
+    const size_t block_end = (first / band + 1) * band;  // first row of the next chunk row
+    size_t last_k = k;
+    while (last_k + 1 < size_t(w.nj) && size_t(w.j0) + (last_k + 1) * s < block_end) ++last_k;
+    const size_t nrows = (last_k - k) * s + 1;
+    rows.resize(nrows * span);
+    size_t start[2] = {first, size_t(w.i0)}, count[2] = {nrows, span};
+    rc = nc_get_vara(nc, var, start, count, rows.data());
+    if (rc != NC_NOERR) throw Failure{std::string("cannot read the image data: ") + nc_strerror(rc)};
+    for (size_t r = k; r <= last_k; ++r) {
+      const uint16_t* src = rows.data() + (r - k) * s * span;
+      uint16_t* dst = raw.data() + r * size_t(w.ni);
+      for (size_t c = 0; c < size_t(w.ni); ++c) dst[c] = src[c * s];
+    }
+    k = last_k + 1;
+  }
 }
 
 // Channel from the band_id variable, else from the "C13" field of the name.
@@ -521,11 +570,7 @@ void read_file(const char* name, IMG_report* image, const Domain* plot) {
 
   const size_t npix = size_t(w.ni) * size_t(w.nj);
   std::vector<uint16_t> raw(npix);
-  size_t start[2] = {size_t(w.j0), size_t(w.i0)}, count[2] = {size_t(w.nj), size_t(w.ni)};
-  ptrdiff_t stride[2] = {w.stride, w.stride};
-  rc = w.stride == 1 ? nc_get_vara(nc, var, start, count, raw.data())
-                     : nc_get_vars(nc, var, start, count, stride, raw.data());
-  if (rc != NC_NOERR) throw Failure{std::string("cannot read the image data: ") + nc_strerror(rc)};
+  read_window(nc, var, w, raw);
 
   // Display values through a table of every count.
   std::vector<uint8_t> lut(65536);

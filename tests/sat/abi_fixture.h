@@ -117,11 +117,17 @@ inline bool write(const std::string& path, const Spec& s) {
     f32(xv, "scale_factor", s.x_scale);
     f32(xv, "add_offset", s.x_offset);
     text(xv, "units", "rad");
+    text(xv, "axis", "X");
+    text(xv, "standard_name", "projection_x_coordinate");
+    text(xv, "long_name", "GOES fixed grid projection x-coordinate");
   }
   nc_def_var(nc, "y", NC_SHORT, 1, &dy, &yv);
   f32(yv, "scale_factor", s.y_scale);
   f32(yv, "add_offset", s.y_offset);
   text(yv, "units", "rad");
+  text(yv, "axis", "Y");
+  text(yv, "standard_name", "projection_y_coordinate");
+  text(yv, "long_name", "GOES fixed grid projection y-coordinate");
   int pv;
   nc_def_var(nc, "goes_imager_projection", NC_INT, 0, nullptr, &pv);
   text(pv, "grid_mapping_name", "geostationary");
