@@ -29,7 +29,7 @@ constexpr size_t kMaxKey = 49;
 const char* const kDefaultPath = ".:/home/zor/etc:/usr/local/zor/etc";
 
 // How the help text shows an entry beyond its one-line description.
-enum HelpExtra { HELP_NONE, HELP_MESSAGE, HELP_DOMAIN, HELP_REGION };
+enum HelpExtra { HELP_NONE, HELP_MESSAGE, HELP_DOMAIN, HELP_REGION, HELP_INPUT };
 
 struct BuiltIn {
   res_type id;
@@ -60,7 +60,7 @@ const BuiltIn kBuiltIns[] = {
   {RES_sat_path, "sat_path", "sp", 0, "zorsat", CV_path, "-sp path", "Satellite file path", HELP_NONE},
   {RES_city_file, "city_file", "cf", 0, "zorcity", CV_string, "-cf file", "City database file name", HELP_NONE},
   {RES_map_file, "map_file", "mf", 0, "zormap", CV_string, "-mf file[,file]", "Map database files", HELP_NONE},
-  {RES_inputg, "input", "inp", 0, "zorin", CV_string, "-in type", "Type of input", HELP_NONE},
+  {RES_inputg, "input", "inp", 0, "zorin", CV_string, "-in type", "Type of input", HELP_INPUT},
   {RES_output, "output", "ou", 0, "zorout", CV_string, "-ou type", "Type of output", HELP_NONE},
   {RES_name_conv, "name_conv", "nc", 0, "zornameconv", CV_name, "-nc type", "Naming convention file name", HELP_NONE},
   {RES_in_file, "in_file", "if", 0, "zorinfile", CV_string, "-if type", "Input data file type", HELP_NONE},
@@ -787,6 +787,10 @@ int RES_help_item(res_type id) {
     case HELP_MESSAGE:
       print_help_line(b->help_opt, b->help_desc);
       MESS_print(MESS_PRINT, "%snone,print,error,warn,mess,out1,*out2,out3,out4,debug\n", indent15);
+      break;
+    case HELP_INPUT:
+      print_help_line(b->help_opt, b->help_desc);
+      MESS_print(MESS_PRINT, "%s*area,img,awip,awipz,unisat,tiff,lrit,abi\n", indent15);
       break;
     case HELP_DOMAIN:
     case HELP_REGION:

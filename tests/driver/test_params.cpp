@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "base/files.h"
 #include "base/flag.h"
 #include "base/resrc.h"
 #include "driver/sat_tool.h"
 #include "image/sat_image.h"
+#include "sat/abi.h"
 
 namespace {
 
@@ -82,6 +84,8 @@ TEST_F(Params, InputTypes) {
       {nullptr, "ir", 51},    {nullptr, "awipz", 54},    {nullptr, "awip_sat_vis", 53},
       {nullptr, "awipzsat_vis", 54}, {"img", "area", 51}, {nullptr, "tiffx", 59},
       {nullptr, "lritgoes", 60}, {nullptr, "unisat", 55}, {"bogus", "bogus", 51},
+      {"abi", nullptr, 61},   {nullptr, "abi_sat_abi", 61}, {nullptr, "abi", 61},
+      {nullptr, "abixyz", 51},
   };
   for (const Case& c : cases) {
     RES_reset();
@@ -90,6 +94,19 @@ TEST_F(Params, InputTypes) {
     SAT_in_file();
     EXPECT_EQ(FLAG_get(FLAG_INPUT), c.type) << (c.input ? c.input : "-") << " " << (c.in_file ? c.in_file : "-");
   }
+}
+
+TEST_F(Params, AbiInputFindsFilesByTheirStartTimeAndTakesItsChannel) {
+  RES_reset();
+  RES_put("input", "abi");
+  SAT_in_file();
+  EXPECT_NE(FILE_get_name_conv().find("OR_ABI-*_s%Y%j%h%n*.nc"), std::string::npos)
+      << FILE_get_name_conv();
+  decode("channel=2,bar");
+  EXPECT_EQ(SAT_get_abi_channel(), 2);
+  decode("channel=99");
+  EXPECT_EQ(SAT_get_abi_channel(), 13);
+  SAT_set_abi_channel(0);
 }
 
 TEST_F(Params, NativeOutputTypes) {

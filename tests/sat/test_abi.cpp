@@ -161,6 +161,19 @@ TEST_F(Abi, MultiBandFilesGiveTheChannelOfThePlotParameter) {
   EXPECT_EQ(SAT_abi_pixel_value(5, 5, &v), 1);
   EXPECT_FLOAT_EQ(v, 250.0f);
   EXPECT_EQ(image.type, 13);
+  // The location readout (Alt+v) on a latitude/longitude plot: the value
+  // under a point inside the grid, nothing outside it.
+  Domain plot;
+  ASSERT_EQ(DOM_decode("ll:0:-90,35,-90,101,101,0.1,0.1", &plot), 1);
+  MAP_domain(&plot);
+  float x, y;
+  ASSERT_EQ(MAP_tran(31.0f, -87.0f, &x, &y), 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(SAT_abi_print_value(x, y), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Temperature: 250.00 K (-23.15 C)\n");
+  ASSERT_EQ(MAP_tran(-60.0f, 40.0f, &x, &y), 1);
+  EXPECT_EQ(SAT_abi_print_value(x, y), -1);
+  EXPECT_EQ(MAP_get_proj(), DOM_LATLON);  // the plot domain stays current
   SAT_set_abi_channel(2);
   ASSERT_EQ(read(path), 0) << err;
   EXPECT_EQ(SAT_abi_pixel_value(5, 5, &v), 2);
