@@ -158,10 +158,12 @@ bool decode_geometry(const std::string& line, Domain* d, int* width, int* height
     }
   } else if (word.rfind("SA", 0) == 0) {
     d->proj = DOM_SAT;
-    const int n = word_values(word, v, 3);
+    const int n = word_values(word, v, 5);
     if (n >= 1) d->plat = v[0];
     if (n >= 2) d->plon = v[1];
     if (n >= 3) d->param[0] = v[2];
+    if (n >= 4) d->param[1] = v[3];
+    if (n >= 5) d->param[2] = v[4];
   } else {
     return false;
   }
@@ -544,7 +546,13 @@ int IMG_write(const char* name, const IMG_report* im, int compress) {
       break;
     case DOM_SAT:
       fprintf(o, "SAT:%f:%f", d.plat, d.plon);
-      if (set(d.param[0])) fprintf(o, ":%f", d.param[0]);
+      if (set(d.param[0])) {
+        fprintf(o, ":%f", d.param[0]);
+        // The scan-angle form and the sweep axis follow, when given: readers
+        // that take only the distance ignore them.
+        if (set(d.param[1]) || set(d.param[2])) fprintf(o, ":%f", d.param[1]);
+        if (set(d.param[2])) fprintf(o, ":%f", d.param[2]);
+      }
       fputs(" ", o);
       break;
   }

@@ -115,6 +115,12 @@ TEST_F(Img, GeometryLineForms) {
        "SAT:0.000000:-75.000000 0.000000 -75.000000 1.000000 1.000000 30 20\n"},
       {"sat:0:-75:421.6,0,-75,30,20,1,1",
        "SAT:0.000000:-75.000000:421.600006 0.000000 -75.000000 1.000000 1.000000 30 20\n"},
+      // The scan-angle form and the sweep axis of the fixed grid are kept.
+      {"sat:0:-75:421.6:1,0,-75,30,20,1,1",
+       "SAT:0.000000:-75.000000:421.600006:1.000000 0.000000 -75.000000 1.000000 1.000000 30 20\n"},
+      {"sat:0:-75:421.6:1:1,0,-75,30,20,1,1",
+       "SAT:0.000000:-75.000000:421.600006:1.000000:1.000000 0.000000 -75.000000 1.000000 1.000000 30 "
+       "20\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.domain ? c.domain : "none");
@@ -137,6 +143,7 @@ TEST_F(Img, GeometryLineForms) {
     EXPECT_EQ(back.domain.proj, im.domain.proj);
     EXPECT_FLOAT_EQ(back.domain.clat, im.domain.clat);
     EXPECT_FLOAT_EQ(back.domain.dx, im.domain.dx);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(back.domain.param[i], im.domain.param[i]);
   }
   // "PS " reads back with plon unset; "LC:plon " leaves plat untouched.
   IMG_report im = grey(30, 20), back;
