@@ -3,7 +3,9 @@
 // it for a domain such as "sat:0:-75.2,0,-75.2,400,400,0.3,0.3") into an
 // LRIT file of one segment: primary, image structure, navigation
 // (GEOS(lon), CFAC, LFAC, COFF, LOFF), annotation, time stamp and segment
-// records, then the 8-bit pixels uncompressed, rows from the north.
+// records, then the 8-bit pixels uncompressed, rows from the north: CFAC
+// positive (columns go east), LFAC negative (lines go south), COFF and LOFF
+// the middle column and line.
 //
 //   mklrit INPUT.zor OUTPUT.lrit
 #include <chrono>
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
   }
   const double rad = M_PI / 180.0;
   const uint32_t cfac = uint32_t(std::lround(65536.0 * rad * kSatDistance / double(d.dx)));
-  const uint32_t lfac = uint32_t(std::lround(65536.0 * rad * kSatDistance / double(d.dy > 0 ? d.dy : d.dx)));
+  const int32_t lfac = -int32_t(std::lround(65536.0 * rad * kSatDistance / double(d.dy > 0 ? d.dy : d.dx)));
 
   std::string recs, b;
   b = char(8);  // bits per pixel
@@ -67,9 +69,9 @@ int main(int argc, char** argv) {
   b = proj;
   b.resize(32, '\0');
   put32(b, cfac);
-  put32(b, lfac);
-  put32(b, uint32_t(img.width / 2));         // the sub-satellite point in the middle
-  put32(b, uint32_t(img.height / 2));
+  put32(b, uint32_t(lfac));
+  put32(b, uint32_t((img.width + 1) / 2));  // the sub-satellite point in the middle
+  put32(b, uint32_t((img.height + 1) / 2));
   recs += record(2, b);
   recs += record(4, std::string("L-000-MKLRIT-") + (img.info[0] ? img.info : "demo"));
   if (img.date.year > 1970) {
