@@ -250,12 +250,11 @@ void gpix_lines(GpixCanvas& c, const std::vector<GpixPoint>& pts, const GpixPen&
   const bool closed = b.x == pts[0].x && b.y == pts[0].y;
   const bool last = !(pen.dashes.empty() && closed && inside(a) && inside(b));
   for (size_t i = 0; i + 1 < n; ++i)
-    thin_segment(c, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, i + 2 == n && last, pen,
-                 &dash_offset);
+    thin_segment(c, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, i + 2 == n && last, pen, &dash_offset);
 }
 
-void gpix_fill_polygon(GpixCanvas& c, const std::vector<GpixPoint>& pts, uint32_t color,
-                       const GpixRect& clip, const uint8_t* stipple) {
+void gpix_fill_polygon(GpixCanvas& c, const std::vector<GpixPoint>& pts, uint32_t color, const GpixRect& clip,
+                       const uint8_t* stipple) {
   if (pts.size() < 3) return;
   // Edges from their upper to their lower end; a horizontal edge adds
   // nothing. An edge covers the rows [top, bottom) and crosses row y at the

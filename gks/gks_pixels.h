@@ -33,8 +33,7 @@ class GpixCanvas {
   void set(int x, int y, uint32_t v) { px_[size_t(y) * size_t(w_) + size_t(x)] = v; }
   // Sets (x, y) when it lies inside the clip and the canvas.
   void plot(int x, int y, uint32_t v, const GpixRect& clip) {
-    if (x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1 && x >= 0 && y >= 0 && x < w_ &&
-        y < h_)
+    if (x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1 && x >= 0 && y >= 0 && x < w_ && y < h_)
       set(x, y, v);
   }
   // The whole canvas as a clip.
@@ -63,5 +62,5 @@ struct GpixPen {
 void gpix_lines(GpixCanvas& c, const std::vector<GpixPoint>& pts, const GpixPen& pen);
 // Fills the polygon (even-odd rule). With a stipple (8 rows of 8 bits,
 // least significant bit first) only the pixels whose bit is set are drawn.
-void gpix_fill_polygon(GpixCanvas& c, const std::vector<GpixPoint>& pts, uint32_t color,
-                       const GpixRect& clip, const uint8_t* stipple = nullptr);
+void gpix_fill_polygon(GpixCanvas& c, const std::vector<GpixPoint>& pts, uint32_t color, const GpixRect& clip,
+                       const uint8_t* stipple = nullptr);

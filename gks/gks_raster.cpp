@@ -42,9 +42,7 @@ uint32_t cell8(float v) {
   return c16 >> 8;
 }
 
-uint32_t cell_pixel(float r, float g, float b) {
-  return cell8(r) << 16 | cell8(g) << 8 | cell8(b);
-}
+uint32_t cell_pixel(float r, float g, float b) { return cell8(r) << 16 | cell8(g) << 8 | cell8(b); }
 
 // A component of an image pixel, converted as the window converts images.
 uint32_t image8(float v) {
@@ -195,7 +193,8 @@ class RasterDevice : public GksDevice {
       p[size_t(i)].x = short(lround(dev[i].x));
       p[size_t(i)].y = short(lround(2 * mark_center_y_ - dev[i].y));
     }
-    const GpixPen pen = make_pen(mark_shadow_ ? BLACK : pixel(gget_marker_colr()), n == 1 ? 0.0f : mark_width_);
+    const GpixPen pen =
+        make_pen(mark_shadow_ ? BLACK : pixel(gget_marker_colr()), n == 1 ? 0.0f : mark_width_);
     gpix_lines(*c, p, pen);
   }
 
@@ -249,7 +248,8 @@ class RasterDevice : public GksDevice {
 
   void clear() override {
     auto it = surfaces_.find(base_);
-    if (it != surfaces_.end()) it->second.fill_rect(0, 0, it->second.width(), it->second.height(), back_, it->second.bounds());
+    if (it != surfaces_.end())
+      it->second.fill_rect(0, 0, it->second.width(), it->second.height(), back_, it->second.bounds());
   }
 
   int image(IMG_report* img, int x, int y, bool overlay, const char* background) override;

@@ -36,8 +36,7 @@ int centiseconds(float s) { return std::clamp(int(std::lround(double(s) * 100.0)
 
 bool GifAnimation::add(const IMG_report* img) {
   if (img->width > 65535 || img->height > 65535) {
-    MESS_print(MESS_WARN, "GIF_anim: Image too large for a GIF file: %dx%d\n", img->width,
-               img->height);
+    MESS_print(MESS_WARN, "GIF_anim: Image too large for a GIF file: %dx%d\n", img->width, img->height);
     return false;
   }
   Frame f;
@@ -83,9 +82,25 @@ int GifAnimation::write(const char* name, float delay, float pause, int loops) c
   out.push_back(0);  // aspect ratio
   push_table(out, global_rgb, global_bits);
   // The loop repeats itself.
-  const uint8_t netscape[19] = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S',  'C', 'A', 'P',
-                                'E',  '2',  '.', '0', 3,   1,   uint8_t(loops & 0xff),
-                                uint8_t((loops >> 8) & 0xff), 0};
+  const uint8_t netscape[19] = {0x21,
+                                0xFF,
+                                11,
+                                'N',
+                                'E',
+                                'T',
+                                'S',
+                                'C',
+                                'A',
+                                'P',
+                                'E',
+                                '2',
+                                '.',
+                                '0',
+                                3,
+                                1,
+                                uint8_t(loops & 0xff),
+                                uint8_t((loops >> 8) & 0xff),
+                                0};
   out.insert(out.end(), netscape, netscape + sizeof netscape);
   const bool interlaced = GIF_get_interlace() != 0;
   for (size_t n = 0; n < frames_.size(); ++n) {

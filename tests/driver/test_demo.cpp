@@ -39,8 +39,7 @@ bool red_near(const Raster& r, double x, double y, int tol) {
 // Pixel of a plot coordinate (100 km units) on a 640 x 512 picture: the plot
 // panel is the largest rectangle of the domain's aspect inside the picture
 // less 4% label margins above and below, centred.
-void panel_pixel(double wx0, double wx1, double wy0, double wy1, double x, double y, double* px,
-                 double* py) {
+void panel_pixel(double wx0, double wx1, double wy0, double wy1, double x, double y, double* px, double* py) {
   const double yvp = 511.0 / 639.0;
   const double ay0 = 0.04 * yvp, ay1 = 0.96 * yvp;
   const double aspect = (wx1 - wx0) / (wy1 - wy0);
@@ -88,8 +87,8 @@ void gulf_pixel(double lat, double lon, double* px, double* py) {
 
 struct Picture {
   const char* file;
-  int min_colours;   // distinct colours at least
-  bool lalo;         // magenta latitude/longitude lines
+  int min_colours;                                    // distinct colours at least
+  bool lalo;                                          // magenta latitude/longitude lines
   void (*project)(double, double, double*, double*);  // known coast check, or null
 };
 
@@ -104,14 +103,10 @@ TEST(Demo, EveryPictureWithoutAnXServer) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 
   const std::vector<Picture> pictures = {
-      {"area_gvar_wv_us.png", 12, true, us_pixel},
-      {"area_gvar_wv_disk.png", 12, true, nullptr},
-      {"area_goes_vis_ecus.png", 12, true, nullptr},
-      {"gini_ir_conus.png", 12, true, nullptr},
-      {"gini_ir_gulf.png", 12, true, gulf_pixel},
-      {"tiff_shade_latlon.png", 12, false, nullptr},
-      {"native_wv_world.png", 12, true, nullptr},
-      {"lrit_wv_disk.png", 12, true, nullptr},
+      {"area_gvar_wv_us.png", 12, true, us_pixel},   {"area_gvar_wv_disk.png", 12, true, nullptr},
+      {"area_goes_vis_ecus.png", 12, true, nullptr}, {"gini_ir_conus.png", 12, true, nullptr},
+      {"gini_ir_gulf.png", 12, true, gulf_pixel},    {"tiff_shade_latlon.png", 12, false, nullptr},
+      {"native_wv_world.png", 12, true, nullptr},    {"lrit_wv_disk.png", 12, true, nullptr},
   };
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.file);

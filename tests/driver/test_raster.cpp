@@ -3,7 +3,6 @@
 // server for the same command, the loop as one animated GIF, the device
 // word and its failures.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -69,13 +68,15 @@ TEST_P(SameAsWindow, GifBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, SameAsWindow,
-    ::testing::Values(Sample{"Area", {"-pd", "us", "-pp", "bar,lalo=10", test_data("cmx3g8_wv_1998.260_0745_mcidas.ara")}},
-                      Sample{"Gini",
-                             {"-input", "awip", "-pd", "us", "-pp", "bar,lalo=5",
-                              test_data("gini/EAST-CONUS_8km_13.3_20050912_2240.gini")}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Samples, SameAsWindow,
+                         ::testing::Values(Sample{"Area",
+                                                  {"-pd", "us", "-pp", "bar,lalo=10",
+                                                   test_data("cmx3g8_wv_1998.260_0745_mcidas.ara")}},
+                                           Sample{
+                                               "Gini",
+                                               {"-input", "awip", "-pd", "us", "-pp", "bar,lalo=5",
+                                                test_data("gini/EAST-CONUS_8km_13.3_20050912_2240.gini")}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What an animated GIF holds: the looping extension, the frames and their
 // delays (hundredths of a second), read from the blocks of the file.
