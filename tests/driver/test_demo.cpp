@@ -124,8 +124,12 @@ TEST(Demo, EveryPictureWithoutAnXServer) {
         magenta += is_magenta(img, x, y);
       }
     EXPECT_GE(int(colours.size()), p.min_colours);
-    if (p.file != std::string("tiff_shade_latlon.png")) EXPECT_GT(red, 200);
-    if (p.lalo) EXPECT_GT(magenta, 100);
+    if (p.file != std::string("tiff_shade_latlon.png")) {
+      EXPECT_GT(red, 200);
+    }
+    if (p.lalo) {
+      EXPECT_GT(magenta, 100);
+    }
     if (p.project) {
       // Florida's east coast at Palm Beach, the Yucatan coast at Progreso.
       const double lat = p.project == us_pixel ? 26.70 : 21.28, lon = p.project == us_pixel ? -80.03 : -89.66;
