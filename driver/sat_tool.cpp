@@ -308,7 +308,8 @@ int SAT_read_file(const char* filename, IMG_report* image) {
     }
     case SAT_ABI_SOURCE: {
       SAT_param().tran_sat = 0;
-      MESS_print(MESS_MESS, "Reading image file: %s\n", filename);
+      // A name found through a convention with wildcards is shown as found.
+      MESS_print(MESS_MESS, "Reading image file: %s\n", FILE_resolve_pattern(filename).c_str());
       // Only the part of the grid that the plot shows is read: the plot
       // domain as it will be sized for the remapping.
       Domain plot = g.tmp_domain;
