@@ -405,24 +405,25 @@ int channel_of(int nc, const char* name) {
 
 // Start time: the time_coverage_start attribute, else the s-field of the
 // file name (sYYYYJJJHHMMSSt).
+bool valid_time(int y, int mo, int d, int h, int mi, int s) {
+  return y >= 1970 && y <= 2200 && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h >= 0 && h <= 23 &&
+         mi >= 0 && mi <= 59 && s >= 0 && s <= 60;
+}
+
 bool start_time(int nc, const char* name, Date& date) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, jd = 0;
   std::string t;
-  bool ok = false;
-  if (att_text(nc, NC_GLOBAL, "time_coverage_start", t) &&
-      sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) == 6)
-    ok = true;
+  bool ok = att_text(nc, NC_GLOBAL, "time_coverage_start", t) &&
+            sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) == 6 &&
+            valid_time(y, mo, d, h, mi, s);
   if (!ok) {
     const char* base = strrchr(name, '/');
     base = base ? base + 1 : name;
     const char* p = strstr(base, "_s");
-    if (p && sscanf(p, "_s%4d%3d%2d%2d%2d", &y, &jd, &h, &mi, &s) == 5 && jd >= 1 && jd <= 366 &&
-        DATE_julian_monday(y, jd, &mo, &d) >= 0)
-      ok = true;
+    ok = p && sscanf(p, "_s%4d%3d%2d%2d%2d", &y, &jd, &h, &mi, &s) == 5 && jd >= 1 && jd <= 366 &&
+         DATE_julian_monday(y, jd, &mo, &d) >= 0 && valid_time(y, mo, d, h, mi, s);
   }
-  if (!ok || y < 1970 || y > 2200 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 ||
-      mi < 0 || mi > 59 || s < 0 || s > 60)
-    return false;
+  if (!ok) return false;
   Date u;
   DATE_init(&u);
   u.year = y;

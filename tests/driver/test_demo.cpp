@@ -107,6 +107,7 @@ TEST(Demo, EveryPictureWithoutAnXServer) {
       {"area_goes_vis_ecus.png", 12, true, nullptr}, {"gini_ir_conus.png", 12, true, nullptr},
       {"gini_ir_gulf.png", 12, true, gulf_pixel},    {"tiff_shade_latlon.png", 12, false, nullptr},
       {"native_wv_world.png", 12, true, nullptr},    {"lrit_wv_disk.png", 12, true, nullptr},
+      {"abi_wv_us.png", 12, true, us_pixel},
   };
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.file);
