@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -365,6 +366,26 @@ TEST_F(StationModel, BadStationDataFiles) {
   const PsContent c = close_plot();
   EXPECT_TRUE(c.texts.empty()) << c.texts.front();
   ASSERT_EQ(STN_last_drawn().size(), 1u);
+
+  open_plot(us_domain(), {"-fp", dir.path()});
+  // Damaged tables and bulletins through the same entry: messages or
+  // skipped rows, never a crash.
+  const std::string table =
+      "station,lat,lon,temperature,dewpoint,wind_dir,wind_speed,pressure,sky,weather\n"
+      "KDEN,,,20,5,270,15,1013.2,4,-SHRA\n\"PT1\",40.0,-90.0,-5,-10,90,55,990,8,FG\n";
+  const std::string wmo =
+      "\x01\r\r\n001 \r\r\nSAUS70 KWBC 060000\r\r\nMETAR\r\r\n"
+      "KDFW 060000Z 09020KT 10SM CLR 15/05 A3000 RMK SLP219=\r\r\n\x03";
+  std::mt19937 rng(18);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 200; ++i) {
+    std::string t = i % 2 ? table : wmo;
+    for (int e = 0; e < 6; ++e) t[rng() % t.size()] = char(rng());
+    write_file(dir.file("damaged.txt"), t);
+    EXPECT_GE(RAW_plot_what(dir.file("damaged.txt").c_str(), STN_MODEL | STN_VIS | STN_ID, 0), -1);
+  }
+  testing::internal::GetCapturedStderr();
+  close_plot();
 }
 
 }  // namespace
