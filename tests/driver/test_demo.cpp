@@ -107,7 +107,7 @@ TEST(Demo, EveryPictureWithoutAnXServer) {
       {"area_goes_vis_ecus.png", 12, true, nullptr}, {"gini_ir_conus.png", 12, true, nullptr},
       {"gini_ir_gulf.png", 12, true, gulf_pixel},    {"tiff_shade_latlon.png", 12, false, nullptr},
       {"native_wv_world.png", 12, true, nullptr},    {"lrit_wv_disk.png", 12, true, nullptr},
-      {"abi_wv_us.png", 12, true, us_pixel},
+      {"abi_wv_us.png", 12, true, us_pixel},         {"gini_ir_obs_us.png", 12, false, us_pixel},
   };
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.file);
@@ -138,6 +138,29 @@ TEST(Demo, EveryPictureWithoutAnXServer) {
       p.project(lat, lon, &x, &y);
       EXPECT_TRUE(red_near(img, x, y, 2)) << "coast expected at " << x << "," << y;
     }
+  }
+  // Station models over the GINI image: yellow on the station of Dallas/Fort
+  // Worth (the sky circle, the wind barb and the texts around it), and many
+  // stations over the map.
+  {
+    SCOPED_TRACE("gini_ir_obs_us.png");
+    Raster img;
+    ASSERT_TRUE(read_png(out + "/gini_ir_obs_us.png", img));
+    auto yellow = [&](int x, int y) {
+      const unsigned char* c = img.at(x, y);
+      return c[0] > 200 && c[1] > 200 && c[2] < 80;
+    };
+    int all = 0, near = 0;
+    double sx, sy;
+    us_pixel(32.90, -97.03, &sx, &sy);
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        if (!yellow(x, y)) continue;
+        ++all;
+        if (std::hypot(x - sx, y - sy) <= 4.0) ++near;
+      }
+    EXPECT_GT(all, 3000);
+    EXPECT_GT(near, 5);
   }
   // The PostScript page as an upright PNG: wider than high.
   Raster ps;
