@@ -1,6 +1,6 @@
 // A 24-frame loop of full-disk GVAR images (5424 x 5424, six different
-// files taken in turn) drawn on 1280 x 1024 frames of the window
-// workstation (on a virtual X server started here), step by step as the
+// files taken in turn) drawn on 1280 x 1024 frames of the raster
+// workstation (pictures in memory, no X server), step by step as the
 // frame loop does: read, remap, colour, load, map overlay (coastlines,
 // borders, lat/lon lines and labels), labels, GIF of the frame. The first
 // frame navigates and draws everything; later frames replay the remap plan
@@ -23,7 +23,6 @@
 #include "gks/gks.h"
 #include "gks/gks_img.h"
 #include "gks/gks_loop.h"
-#include "gks/gks_x11.h"
 #include "gks/gph.h"
 #include "image/sat_color.h"
 #include "image/sat_image.h"
@@ -36,7 +35,6 @@
 #include "sat/img_tool.h"
 #include "sat/sat_read.h"
 #include "sat/sat_tran.h"
-#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -109,12 +107,6 @@ struct Phases {
 }  // namespace
 
 int main() {
-  XvfbServer x("1400x1100x24");
-  if (!x.ok()) {
-    fprintf(stderr, "bench_frame: no virtual X server: %s\n", x.error().c_str());
-    return 1;
-  }
-  x.use();
   char tmpl[] = "/tmp/bench_frameXXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl;
@@ -122,7 +114,7 @@ int main() {
     fprintf(stderr, "bench_frame: cannot write the loop's files\n");
     return 1;
   }
-  std::vector<std::string> args = {"bench_frame", "-ba", "-de", "d", "-ge", "1280x1024",
+  std::vector<std::string> args = {"bench_frame", "-ba", "-de", "g", "-ge", "1280x1024",
                                    "-ct", std::string(SAT_SOURCE_DIR) + "/share/zor.clr"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -132,7 +124,7 @@ int main() {
   Domain target;
   DOM_decode("ps:60:-75,30,-75,1280,1024,0.1,0.1", &target);
   if (PLT_open(DOM_aspect(&target)) != 0) {
-    fprintf(stderr, "bench_frame: cannot open the window\n");
+    fprintf(stderr, "bench_frame: cannot open the raster workstation\n");
     return 1;
   }
   MAP_set_name("cont.map,country.map");
@@ -167,7 +159,6 @@ int main() {
     t = bench::now();
     MAP_setup(&plot);
     MAP_draw(6);
-    gsync();
     p.overlay = bench::now() - t;
     t = bench::now();
     PLT_label_up_left("FULL DISK LOOP");
@@ -201,7 +192,7 @@ int main() {
   const double later_overlay = median(&Phases::overlay, false), later_total = median(nullptr, true);
   bench::row("map overlay 1280x1024, later frame", later_overlay * 1e3, "memcpy of the frame (32 bit)", t_memcpy * 1e3);
   bench::row("map overlay 1280x1024, first frame", frames[0].overlay * 1e3, "later frame (put back)", later_overlay * 1e3);
-  bench::row("whole frame to GIF, later of 24 (X11)", later_total * 1e3, "whole first frame", frames[0].total() * 1e3);
+  bench::row("whole frame to GIF, later of 24", later_total * 1e3, "whole first frame", frames[0].total() * 1e3);
   for (int k = 0; k < kFiles; ++k) unlink((dir + "/disk" + std::to_string(k) + ".area").c_str());
   rmdir(dir.c_str());
   return 0;

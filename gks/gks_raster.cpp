@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,9 @@ class RasterDevice : public GksDevice {
     if (t == 2) pen.dashes = dash;
     if (t == 3) pen.dashes = dot;
     if (t >= 4) pen.dashes = dash_dot;
-    gpix_lines(*c, to_pixels(n, pts), pen);
+    const std::vector<GpixPoint> p = to_pixels(n, pts);
+    gpix_lines(*c, p, pen);
+    if (rec_) gpix_lines(*rec_, p, pen);
   }
 
   void fill_area(int n, const Gpt* pts) override {
@@ -178,11 +181,13 @@ class RasterDevice : public GksDevice {
     if (style == GHOLLOW) {
       p.push_back(p.front());
       gpix_lines(*c, p, make_pen(colour, 0.0f));
+      if (rec_) gpix_lines(*rec_, p, make_pen(colour, 0.0f));
       return;
     }
     const uint8_t* stipple = nullptr;
     if (style == GPAT || style == GHATCH) stipple = gget_fill_pattern(gget_fill_style_ind());
     gpix_fill_polygon(*c, p, colour, clip_, stipple);
+    if (rec_) gpix_fill_polygon(*rec_, p, colour, clip_, stipple);
   }
 
   void marker_shape(int n, const Gpt* dev) override {
@@ -196,6 +201,7 @@ class RasterDevice : public GksDevice {
     const GpixPen pen =
         make_pen(mark_shadow_ ? BLACK : pixel(gget_marker_colr()), n == 1 ? 0.0f : mark_width_);
     gpix_lines(*c, p, pen);
+    if (rec_) gpix_lines(*rec_, p, pen);
   }
 
   void marker_shadow(bool on) override { mark_shadow_ = on; }
@@ -218,7 +224,10 @@ class RasterDevice : public GksDevice {
   void text_stroke(int n, const Gpt* pts) override {
     GpixCanvas* c = canvas();
     if (!c) return;
-    gpix_lines(*c, to_pixels(n, pts), make_pen(text_shadow_ ? BLACK : text_colour_, text_width_));
+    const std::vector<GpixPoint> p = to_pixels(n, pts);
+    const GpixPen pen = make_pen(text_shadow_ ? BLACK : text_colour_, text_width_);
+    gpix_lines(*c, p, pen);
+    if (rec_) gpix_lines(*rec_, p, pen);
   }
 
   void text_shadow(bool on) override { text_shadow_ = on; }
@@ -244,9 +253,11 @@ class RasterDevice : public GksDevice {
     if (x1 < x0) std::swap(x0, x1);
     if (y1 < y0) std::swap(y0, y1);
     c->fill_rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1, back_, c->bounds());
+    if (rec_) rec_->fill_rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1, back_, rec_->bounds());
   }
 
   void clear() override {
+    rec_spoiled_ = rec_spoiled_ || rec_;
     auto it = surfaces_.find(base_);
     if (it != surfaces_.end())
       it->second.fill_rect(0, 0, it->second.width(), it->second.height(), back_, it->second.bounds());
@@ -254,6 +265,42 @@ class RasterDevice : public GksDevice {
 
   int image(IMG_report* img, int x, int y, bool overlay, const char* background) override;
   int capture(IMG_report* img) override;
+
+  // An overlay is drawn a second time onto a canvas of a value no colour
+  // has (colours are 0x00RRGGBB): the pixels it sets are those that lost
+  // that value, kept with their colours and set again by a replay.
+  bool overlay_begin() override {
+    const GpixCanvas* c = canvas();
+    rec_.reset();
+    rec_spoiled_ = false;
+    if (!c) return false;
+    rec_ = std::make_unique<GpixCanvas>(c->width(), c->height(), kUnset);
+    return true;
+  }
+
+  std::unique_ptr<GksOverlay> overlay_end() override {
+    std::unique_ptr<GpixCanvas> rec = std::move(rec_);
+    if (!rec || rec_spoiled_) return nullptr;
+    auto o = std::make_unique<RasterOverlay>();
+    o->width = rec->width();
+    o->height = rec->height();
+    const std::vector<uint32_t>& px = rec->pixels();
+    for (size_t i = 0; i < px.size(); ++i) {
+      if (px[i] == kUnset) continue;
+      o->at.push_back(uint32_t(i));
+      o->colour.push_back(px[i]);
+    }
+    return o;
+  }
+
+  bool overlay_put(const GksOverlay& overlay) override {
+    const auto* o = dynamic_cast<const RasterOverlay*>(&overlay);
+    GpixCanvas* c = canvas();
+    if (!o || !c || c->width() != o->width || c->height() != o->height) return false;
+    const size_t w = size_t(o->width);
+    for (size_t i = 0; i < o->at.size(); ++i) c->set(int(o->at[i] % w), int(o->at[i] / w), o->colour[i]);
+    return true;
+  }
 
   unsigned long new_surface() override {
     const GpixCanvas* base = surface(base_);
@@ -286,6 +333,13 @@ class RasterDevice : public GksDevice {
   }
 
  private:
+  static constexpr uint32_t kUnset = 0xff000000u;
+  struct RasterOverlay : GksOverlay {
+    int width = 0, height = 0;
+    std::vector<uint32_t> at, colour;  // pixel offsets and their colours
+  };
+  std::unique_ptr<GpixCanvas> rec_;  // while an overlay is recorded
+  bool rec_spoiled_ = false;
   std::map<unsigned long, GpixCanvas> surfaces_;
   unsigned long base_ = 0, draw_ = 0, next_id_ = BASE_SURFACE + 1;
   uint32_t back_ = BLACK, fore_ = WHITE;
@@ -409,6 +463,7 @@ bool check_image(const char* fn, const IMG_report* img) {
 }
 
 int RasterDevice::image(IMG_report* img, int x, int y, bool overlay, const char* background) {
+  rec_spoiled_ = rec_spoiled_ || rec_;  // images are not kept in an overlay
   GpixCanvas* c = canvas();
   if (!c) return 0;
   const char* fn = overlay ? "goverlay_image" : "gload_image";

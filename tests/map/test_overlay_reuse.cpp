@@ -38,7 +38,7 @@ class OverlayReuse : public PlotTest {
     MAP_set_name("cont.map,country.map");
     MAP_latlon(5, 5, 0, 0);
     std::vector<std::string> pictures;
-    const bool window = gtype_is_WIN();
+    const bool window = gtype_has_frames();
     for (int k = 0; k < 8; ++k) {
       if (window) gselect_frame(gcreate_frame(k));
       MAP_setup(&order[k]);
@@ -71,20 +71,24 @@ class OverlayReuse : public PlotTest {
   }
 };
 
-TEST_F(OverlayReuse, WindowLoopWithAZoomGivesThePicturesOfDrawingAnew) {
-  if (!XvfbServer::shared().ok()) GTEST_SKIP() << "no X server: " << XvfbServer::shared().error();
-  int puts_fresh = 0, puts_reused = 0;
-  const std::vector<std::string> fresh = loop({"-de", "d"}, false, &puts_fresh);
-  const std::vector<std::string> reused = loop({"-de", "d"}, true, &puts_reused);
-  EXPECT_EQ(puts_fresh, 0);
-  // The second frame of each domain starts from the state the first one
-  // left (not the plot's initial one) and is drawn again; later ones reuse.
-  EXPECT_GE(puts_reused, 2);
-  ASSERT_EQ(fresh.size(), 8u);
-  ASSERT_EQ(reused.size(), 8u);
-  for (size_t k = 0; k < 8; ++k) EXPECT_TRUE(fresh[k] == reused[k]) << "frame " << k << " differs";
-  EXPECT_FALSE(fresh[0] == fresh[3]) << "the zoom should change the picture";
-  EXPECT_FALSE(fresh[0] == fresh[1]) << "the frames' images differ";
+TEST_F(OverlayReuse, PictureLoopWithAZoomGivesThePicturesOfDrawingAnew) {
+  // The raster workstation always; the window when a virtual X server runs.
+  std::vector<std::string> devices = {"g"};
+  if (XvfbServer::shared().ok()) devices.push_back("d");
+  for (const std::string& dev : devices) {
+    int puts_fresh = 0, puts_reused = 0;
+    const std::vector<std::string> fresh = loop({"-de", dev}, false, &puts_fresh);
+    const std::vector<std::string> reused = loop({"-de", dev}, true, &puts_reused);
+    EXPECT_EQ(puts_fresh, 0) << dev;
+    // The second frame of each domain starts from the state the first one
+    // left (not the plot's initial one) and is drawn again; later ones reuse.
+    EXPECT_GE(puts_reused, 2) << dev;
+    ASSERT_EQ(fresh.size(), 8u) << dev;
+    ASSERT_EQ(reused.size(), 8u) << dev;
+    for (size_t k = 0; k < 8; ++k) EXPECT_TRUE(fresh[k] == reused[k]) << dev << ": frame " << k << " differs";
+    EXPECT_FALSE(fresh[0] == fresh[3]) << dev << ": the zoom should change the picture";
+    EXPECT_FALSE(fresh[0] == fresh[1]) << dev << ": the frames' images differ";
+  }
 }
 
 TEST_F(OverlayReuse, FileWorkstationsDrawEveryFrame) {
@@ -109,10 +113,11 @@ namespace {
 // plan and put the map back) against each file drawn alone. The second
 // file's navigation is moved by 30 lines, so nothing of the first frame may
 // be reused for it; the third is the first again.
-class SeriesReuse : public ::testing::Test {
+class SeriesReuse : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!XvfbServer::shared().ok()) GTEST_SKIP() << "no X server: " << XvfbServer::shared().error();
+    if (std::string(GetParam()) == "d" && !XvfbServer::shared().ok())
+      GTEST_SKIP() << "no X server: " << XvfbServer::shared().error();
     const std::string sample = read_file(test_data("cmx3g8_wv_1998.260_0745_mcidas.ara"));
     std::string moved = sample;
     uint32_t lcor = 0;
@@ -126,14 +131,17 @@ class SeriesReuse : public ::testing::Test {
   RunResult run(std::vector<std::string> args) {
     RunOptions opt;
     opt.cwd = dir.path();
-    opt.env["DISPLAY"] = XvfbServer::shared().display();
+    if (std::string(GetParam()) == "d")
+      opt.env["DISPLAY"] = XvfbServer::shared().display();
+    else
+      opt.unset_env.push_back("DISPLAY");
     return run_sat(args, opt);
   }
   TempDir dir;
 };
 
-TEST_F(SeriesReuse, FramesEqualEachFileDrawnAlone) {
-  const std::vector<std::string> common = {"-ba", "-de", "d", "-ge", "320x240", "-pd", "us"};
+TEST_P(SeriesReuse, FramesEqualEachFileDrawnAlone) {
+  const std::vector<std::string> common = {"-ba", "-de", GetParam(), "-ge", "320x240", "-pd", "us"};
   std::vector<std::string> args = common;
   args.insert(args.end(), {"-pp", "png=f_%i.png", "a.area", "b.area", "c.area"});
   RunResult r = run(args);
@@ -153,5 +161,10 @@ TEST_F(SeriesReuse, FramesEqualEachFileDrawnAlone) {
   }
   EXPECT_FALSE(alone[0].rgb == alone[1].rgb) << "the moved navigation should move the picture";
 }
+
+INSTANTIATE_TEST_SUITE_P(Workstations, SeriesReuse, ::testing::Values("g", "d"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param) == "g" ? std::string("Raster") : std::string("Window");
+                         });
 
 }  // namespace
