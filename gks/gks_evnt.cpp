@@ -424,8 +424,7 @@ int gprocess_x11_event(XEvent* e) {
       client_message(&e->xclient);
       break;
     case DestroyNotify:
-      if (e->xdestroywindow.window == gget_root_window()) {
-        gx11_window_gone(e->xdestroywindow.window);
+      if (gx11_window_gone(e->xdestroywindow.window)) {
         es.mapped = 0;
         close_request();
       }
@@ -485,7 +484,7 @@ int gx11_hold(int flag) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point next_refresh = Clock::now() + std::chrono::seconds(period);
   int idle = 0;
-  while (es.input_mode != 3 && gget_display()) {
+  while (es.input_mode != 3 && gget_display() && gget_root_window()) {
     const bool frames = gget_num_images() >= 2;
     const bool looping = frames && gget_looping();
     int users = 0;

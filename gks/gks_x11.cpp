@@ -81,6 +81,7 @@ struct X11State {
   // WM_DELETE_WINDOW ask the program to close the window.
   Atom wm_protocols = None;
   Atom wm_delete = None;
+  Window created = 0;  // the own window, also after it was found gone
 };
 
 // Never destroyed: a program that ends with the window open (exit from
@@ -108,6 +109,15 @@ XErrorState xe;
 }
 
 int x_error_handler(Display* d, XErrorEvent* e) {
+  // Requests that named the own window after another client destroyed it
+  // (before its DestroyNotify was read): the window is gone, which is no
+  // error of this program.
+  if (xs.own_window && xs.created && e->resourceid == xs.created &&
+      (e->error_code == BadWindow || e->error_code == BadDrawable)) {
+    xs.root_window = 0;
+    xs.cur_cursor = -1;
+    return 0;
+  }
   xe.Xerror = 1;
   ++xe.num_error;
   if (xe.Xerror_print) {
@@ -761,6 +771,7 @@ class X11Device : public GksDevice {
       return -1;
     }
     xs.root_window = win;
+    xs.created = win;
     xs.own_window = true;
 
     std::string title = gget_win_title();
@@ -1187,12 +1198,13 @@ bool gx11_is_delete_request(const XClientMessageEvent* e) {
          e->format == 32 && Atom(e->data.l[0]) == xs.wm_delete;
 }
 
-void gx11_window_gone(Window w) {
-  if (!xs.own_window || !xs.root_window || w != xs.root_window) return;
+bool gx11_window_gone(Window w) {
+  if (!xs.own_window || !w || w != xs.created) return false;
   // The window no longer exists on the server; its pixmaps still do and
   // are freed at close. Nothing may name the window again.
   xs.root_window = 0;
   xs.cur_cursor = -1;
+  return true;
 }
 
 void gx11_store_title() {

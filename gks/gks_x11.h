@@ -118,8 +118,9 @@ void gx11_store_title();
 // True for the window manager's request to close the own window.
 bool gx11_is_delete_request(const XClientMessageEvent* e);
 // Another client destroyed window `w`: when it is the own window, the
-// workstation forgets it (drawing goes on into the pixmaps only).
-void gx11_window_gone(Window w);
+// workstation forgets it (drawing goes on into the pixmaps only) and the
+// result is true.
+bool gx11_window_gone(Window w);
 
 // ---- Images (the driver's image operations) ----
 struct IMG_report;

@@ -67,9 +67,16 @@ Window find_window(Display* d) {
   return found;
 }
 
+// The program's window once it is mapped (its properties are set before).
 Window wait_window(Display* d) {
   Window w = 0;
-  wait_until([&] { return (w = find_window(d)) != 0; }, 20);
+  wait_until(
+      [&] {
+        w = find_window(d);
+        XWindowAttributes wa = {};
+        return w != 0 && XGetWindowAttributes(d, w, &wa) && wa.map_state == IsViewable;
+      },
+      20);
   return w;
 }
 
@@ -87,13 +94,21 @@ std::vector<unsigned long> grab(Display* d, Window w) {
   return px;
 }
 
-// Waits until the picture has not changed for a while and returns it.
-std::vector<unsigned long> settled(Display* d, Window w) {
-  std::vector<unsigned long> last = grab(d, w);
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+// Waits until the window shows a picture (more than one colour) that has
+// not changed for a second (`quiet` looks of a quarter second; 0 for a
+// loop, whose picture changes), and returns it. The program draws into its
+// pixmap and shows the picture when done, but an exposure in the middle of
+// a slow drawing may show part of it for a moment.
+std::vector<unsigned long> settled(Display* d, Window w, int quiet_needed = 4) {
+  std::vector<unsigned long> last;
+  int quiet = -1;
+  for (int i = 0; i < 240 && quiet < quiet_needed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     std::vector<unsigned long> now = grab(d, w);
-    if (now == last) return now;
+    const bool picture = !now.empty() && std::find_if(now.begin(), now.end(), [&](unsigned long p) {
+                                           return p != now[0];
+                                         }) != now.end();
+    quiet = !picture ? -1 : now == last ? quiet + 1 : 0;
     last = std::move(now);
   }
   return last;
@@ -189,29 +204,56 @@ class Window_ : public ::testing::Test {
   RunOptions opt_;
 };
 
+// The name the window shows (the loop adds the frame number to it).
+std::string window_name(Display* d, Window w) {
+  char* n = nullptr;
+  std::string s;
+  if (XFetchName(d, w, &n) && n) {
+    s = n;
+    XFree(n);
+  }
+  return s;
+}
+
 TEST_F(Window_, DestroyedByAnotherClientTheProgramEnds) {
-  // A single picture waiting in the window, and a loop.
-  for (bool loop : {false, true}) {
+  // A single picture waiting in the window; a loop running; a loop whose
+  // frames are still being drawn.
+  enum Case { Single, Looping, Drawing };
+  for (Case k : {Single, Looping, Drawing}) {
+    SCOPED_TRACE(int(k));
     std::vector<std::string> args = {"-input", "img", "-ge", "200x150"};
-    if (loop) {
-      for (const std::string& f : series()) args.push_back(f);
-    } else {
+    if (k == Single) {
       write_native(dir_.file("one.img"), 100, 2004);
       args.push_back("one.img");
+    } else {
+      for (const std::string& f : series()) args.push_back(f);
     }
     auto sat = start(args);
     Client c;
     ASSERT_TRUE(c.get());
     const Window w = wait_window(c.get());
     ASSERT_NE(w, 0u) << out() << err();
-    settled(c.get(), w);
+    if (k == Single) settled(c.get(), w);
+    // The loop runs once the frame numbers start over.
+    bool last_seen = false;
+    if (k == Looping) {
+      ASSERT_TRUE(wait_until(
+          [&] {
+            const std::string n = window_name(c.get(), w);
+            if (n.find("[2]") != std::string::npos) last_seen = true;
+            return last_seen && n.find("[0]") != std::string::npos;
+          },
+          20));
+    }
     const auto t0 = std::chrono::steady_clock::now();
     XDestroyWindow(c.get(), w);
     XSync(c.get(), False);
-    const int status = sat->wait(5);
+    const int status = sat->wait(10);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_EQ(status, 0) << "loop " << loop << "\n" << out() << err();
-    EXPECT_LT(took, 1.0) << "loop " << loop;
+    EXPECT_EQ(status, 0) << out() << err();
+    if (k != Drawing) {
+      EXPECT_LT(took, 1.0);
+    }
     EXPECT_EQ(err().find("X11"), std::string::npos) << err();
   }
 }
