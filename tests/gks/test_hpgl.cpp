@@ -320,9 +320,11 @@ TEST(HpglCommandLine, SatelliteImagePlotsAsHpgl) {
   const std::string out = dir.file("out.hpgl");
   RunOptions opt;
   opt.cwd = dir.path();
-  RunResult r = run_sat(
-      {"-ba", "-de", "h," + out, "-pd", "us", test_data("cmx3g8_wv_1998.260_0745_mcidas.ara")},
-      opt);
+  // A 3 x 2 inch panel: the image is remapped at plotter resolution, which
+  // on a whole page is some 70 million pixels of work for nothing HPGL shows.
+  RunResult r = run_sat({"-ba", "-de", "h," + out, "-ge", "300x200", "-pd", "us",
+                         test_data("cmx3g8_wv_1998.260_0745_mcidas.ara")},
+                        opt);
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string text = read_file(out);
   ASSERT_FALSE(text.empty()) << r.err;
