@@ -411,6 +411,11 @@ int SAT_read_TIFF(const char* name, IMG_report* image) {
     e.type = t.u16(p + 2);
     e.count = t.u32(p + 4);
     memcpy(e.field, p + 8, 4);
+    if (e.count == 0) {
+      // An entry holds at least one value; none means a broken directory.
+      MESS_print(MESS_ERROR, "SAT_read_TIFF: Tag %d has no values in %s\n", e.tag, name);
+      return -1;
+    }
     take_entry(t, e, info);
   }
   MESS_print(kTrace, "Height: %u\n", info.height);

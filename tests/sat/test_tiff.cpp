@@ -284,6 +284,11 @@ TEST_F(Tiff, BadInputGivesOneClearMessage) {
       {"no width", with(256, 3, {0}), "SAT_read_TIFF: Invalid image size 0x4"},
       {"huge", with(256, 4, {4000000000.0}), "SAT_read_TIFF: Invalid image size"},
       {"zero tile", with(322, 3, {0}), "SAT_read_TIFF: Invalid strip or tile layout"},
+      // One entry, tag 256 of type SHORT with a count of 0 (found by fuzzing).
+      {"entry without values",
+       std::string("II*\0\x08\0\0\0\x01\0\0\x01\x03\0\0\0\0\0\0\0\0\0\0\0\0\0", 26),
+       "SAT_read_TIFF: Tag 256 has no values"},
+      {"count 0 among good entries", with(262, 3, {}), "SAT_read_TIFF: Tag 262 has no values"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
