@@ -1,11 +1,13 @@
 # Wrapper around CMake: `make` builds, `make test` runs the suite (plain and
-# under AddressSanitizer + UBSan), `make demo` renders the samples,
-# `make bench` runs the benchmarks.
+# under AddressSanitizer + UBSan, the latter with each fuzz target for a few
+# seconds), `make demo` renders the samples, `make bench` runs the
+# benchmarks, `make fuzz` runs every fuzz target for FUZZ_SECONDS.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build asan test test-plain test-asan demo bench clean
+.PHONY: all deps build asan test test-plain test-asan demo bench fuzz clean
 
 all: build
 
@@ -16,8 +18,13 @@ build:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The sanitizer build uses clang, which also builds the libFuzzer targets; a
+# build folder made by another compiler is started afresh.
 asan:
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSAT_SANITIZE=ON >/dev/null
+	@if [ -f $(ASAN_BUILD)/CMakeCache.txt ] && \
+	  ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' $(ASAN_BUILD)/CMakeCache.txt; then rm -rf $(ASAN_BUILD); fi
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSAT_SANITIZE=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 test-plain: build
@@ -38,6 +45,10 @@ bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSAT_BENCH=ON -DSAT_TESTS=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@scripts/bench build-bench
+
+fuzz: deps
+	@$(MAKE) --no-print-directory asan
+	@scripts/fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench

@@ -29,7 +29,6 @@ namespace {
 Gdump_func dump_func = nullptr;
 
 constexpr int UNSET = -10000;
-constexpr Atom FRAME_MESSAGE_ATOM = 62;
 
 struct XPoint2 {
   int x = UNSET, y = UNSET;

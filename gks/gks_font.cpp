@@ -193,7 +193,7 @@ int gfont_read_file(const char* name, StrokeFont* font) {
     }
     out.size[c] = width;
   }
-  out.size[' '] = 40;
+  out.size[size_t(' ')] = 40;
   *font = std::move(out);
   return 0;
 }

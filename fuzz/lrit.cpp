@@ -1,0 +1,12 @@
+// LRIT segments: header records, raw and JPEG data.
+#include "fuzz/fuzz_support.h"
+#include "sat/lrit.h"
+#include "sat/img_tool.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::quiet();
+  IMG_report image;
+  SAT_read_LRIT(fuzz::input_file(data, size).c_str(), &image);
+  IMG_free(&image);
+  return 0;
+}
