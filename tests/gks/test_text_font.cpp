@@ -52,18 +52,18 @@ class Fonts : public ::testing::Test {
 
 TEST_F(Fonts, ReadsLabelledAndPlainFiles) {
   StrokeFont f = small();
-  EXPECT_EQ(f.size['A'], 60);
-  EXPECT_EQ(f.size['B'], 50);
-  EXPECT_EQ(f.size[' '], 40);
-  EXPECT_EQ(f.index['C'], -1);
+  EXPECT_EQ(f.size[uint8_t('A')], 60);
+  EXPECT_EQ(f.size[uint8_t('B')], 50);
+  EXPECT_EQ(f.size[uint8_t(' ')], 40);
+  EXPECT_EQ(f.index[uint8_t('C')], -1);
 
   // Without labels the leading 255 is data (an empty glyph at 0).
   std::string path = dir.file("plain.fnt");
   write_file(path, "255 128 35 60 35 255 128 35 50 140 255 254\n" + indexes(1, 6));
   StrokeFont g;
   ASSERT_EQ(gfont_read_file(path.c_str(), &g), 0);
-  EXPECT_EQ(g.size['A'], 60);
-  EXPECT_EQ(g.size['B'], 50);
+  EXPECT_EQ(g.size[uint8_t('A')], 60);
+  EXPECT_EQ(g.size[uint8_t('B')], 50);
 }
 
 TEST_F(Fonts, WidthAndAlignment) {
@@ -164,7 +164,7 @@ TEST_F(Fonts, CorruptFilesAreRefused) {
     std::string path = dir.file("bad.fnt");
     write_file(path, c.text);
     EXPECT_EQ(gfont_read_file(path.c_str(), &f), -1) << c.what;
-    EXPECT_EQ(f.size['A'], 60) << "the font given is untouched: " << c.what;
+    EXPECT_EQ(f.size[uint8_t('A')], 60) << "the font given is untouched: " << c.what;
   }
   std::string big = "255 ";
   for (int i = 0; i < 7600; ++i) big += "128 35 ";
@@ -199,7 +199,7 @@ TEST_F(Fonts, ShippedFontsLoadWithHersheyMetrics) {
   ASSERT_EQ(gfont_read_file(source_path("share/modern.fnt").c_str(), &f), 0);
   // "H": stems from the baseline (35) to the cap line (140).
   int lo = INT_MAX, hi = INT_MIN;
-  for (size_t p = size_t(f.index['H']); f.db[p] < 255; p += 2) {
+  for (size_t p = size_t(f.index[uint8_t('H')]); f.db[p] < 255; p += 2) {
     lo = std::min(lo, int(f.db[p + 1]));
     hi = std::max(hi, int(f.db[p + 1]));
   }

@@ -23,7 +23,7 @@
 namespace {
 
 enum { BLACK = 0, RED = 1, GREEN = 2, BLUE = 3, WHITE = 4 };
-const Rgb kBlack = {0, 0, 0}, kRed = {255, 0, 0}, kGreen = {0, 255, 0}, kBlue = {0, 0, 255}, kWhite = {255, 255, 255};
+const Rgb kBlack = {0, 0, 0}, kRed = {255, 0, 0}, kGreen = {0, 255, 0}, kBlue = {0, 0, 255};
 constexpr int kW = 80, kH = 60;
 
 // The device drawing the picture: the X11 window or the raster workstation.
