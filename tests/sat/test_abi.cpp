@@ -23,8 +23,6 @@ namespace {
 
 namespace fx = abi_fixture;
 
-constexpr float M = -9999.0f;
-
 class Abi : public ::testing::Test {
  protected:
   void SetUp() override {
