@@ -172,7 +172,8 @@ int read_step(const std::string& tpl, size_t& i, bool* has_step) {
   if (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i]))) {
     step = 0;
     *has_step = true;
-    while (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i])) && step < 100000)
+    // At most four digits count: a step of days in seconds must fit an int.
+    while (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i])) && step < 1000)
       step = step * 10 + (tpl[i++] - '0');
     while (i < tpl.size() && isdigit(static_cast<unsigned char>(tpl[i]))) i++;
   }

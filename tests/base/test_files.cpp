@@ -36,7 +36,8 @@ const char* const kConv =
     "sat_key   %S/%s_%y%m%d%h.x       -  0\n"
     "sat_gini  %S/g_%e_%y%m%d%h.gini  -  0\n"
     "sat_hdr   %S/%y%m%d%h.dat  %S/%y%m%d%h.hdr  500\n"
-    "sat_misc  {%S/}a%%b%{label}_%q%2w.x  -  0\n";
+    "sat_misc  {%S/}a%%b%{label}_%q%2w.x  -  0\n"
+    "sat_huge  %S/%y%999999d.x  -  0\n";
 
 Date make(int y, int mo, int d, int h, int mi = -9999) {
   Date r;
@@ -94,6 +95,8 @@ TEST_F(FilesTest, ExpandsTemplatesAndTheirPeriod) {
       {"sat_key:s=goes east", "/data/goes_east_04051218.x", 3600},
       {"sat_gini_ir", "/data/g_ir_04051218.gini", 3600},  // prefix match: ext "ir"
       {"sat_misc", "/data/a%b_00.x", 100000},  // no date field: the fallback period
+      // Four digits of a step count: 9999 days, no overflow (found by fuzzing).
+      {"sat_huge", "/data/0400.x", 9999 * 86400},
       {"@lit eral.%h", "lit_eral.18", 3600},
       {"unknown_label", "unknown_label", 100000},
   };
