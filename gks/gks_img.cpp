@@ -4,6 +4,8 @@
 // through the reader the plot layer registers.
 #include "gks/gks_img.h"
 
+#include <cstdint>
+
 #include "gks/gks.h"
 #include "gks/gks_dev.h"
 #include "sat/img_tool.h"
@@ -13,6 +15,22 @@ namespace {
 Gimage_reader image_reader = nullptr;
 
 }  // namespace
+
+bool gcheck_image(const char* fn, const IMG_report* img) {
+  if (img->width <= 0 || img->height <= 0) return false;
+  const int bpl = img->bytes_line > 0 ? img->bytes_line : img->width;
+  const int bpp = img->depth == 24 ? (img->bits_pixel == 32 ? 32 : 24) : 8;
+  if (img->depth != 0 && img->depth != 8 && img->depth != 24) {
+    gerr_printf(fn, "unsupported image depth %d\n", img->depth);
+    return false;
+  }
+  if (int64_t(bpl) * 8 < int64_t(img->width) * bpp ||
+      int64_t(bpl) * int64_t(img->height) > int64_t(img->data.size())) {
+    gerr_printf(fn, "image data shorter than its size %dx%d\n", img->width, img->height);
+    return false;
+  }
+  return true;
+}
 
 int gload_image(IMG_report* img, int x, int y) {
   GksDevice* d = gks_device();

@@ -17,6 +17,10 @@ int goverlay_image(IMG_report* img, const char* background, int x, int y);
 // for the image file writers: 1 on success, 0 when the device has no
 // picture or it cannot be read.
 int gget_image(IMG_report* img);
+// For the devices: checks that the record's depth is one they draw (0, 8 or
+// 24) and that it holds the rows its size says; reports under `fn` and
+// returns false otherwise.
+bool gcheck_image(const char* fn, const IMG_report* img);
 
 // Image files reach the kernel through a reader that the plot layer
 // registers (the kernel itself knows no file format): it fills the record

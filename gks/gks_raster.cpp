@@ -22,6 +22,7 @@
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
 #include "gks/gks_fill.h"
+#include "gks/gks_img.h"
 #include "gks/gks_loop.h"
 #include "gks/gks_pixels.h"
 #include "image/colors.h"
@@ -446,28 +447,12 @@ uint32_t record_pixel(const IMG_report* img, int x, int y) {
   return image8(r) << 16 | image8(g) << 8 | image8(b);
 }
 
-bool check_image(const char* fn, const IMG_report* img) {
-  if (img->width <= 0 || img->height <= 0) return false;
-  const int bpl = img->bytes_line > 0 ? img->bytes_line : img->width;
-  const int bpp = img->depth == 24 ? (img->bits_pixel == 32 ? 32 : 24) : 8;
-  if (img->depth != 0 && img->depth != 8 && img->depth != 24) {
-    gerr_printf(fn, "unsupported image depth %d\n", img->depth);
-    return false;
-  }
-  if (int64_t(bpl) * 8 < int64_t(img->width) * bpp ||
-      int64_t(bpl) * int64_t(img->height) > int64_t(img->data.size())) {
-    gerr_printf(fn, "image data shorter than its size %dx%d\n", img->width, img->height);
-    return false;
-  }
-  return true;
-}
-
 int RasterDevice::image(IMG_report* img, int x, int y, bool overlay, const char* background) {
   rec_spoiled_ = rec_spoiled_ || rec_;  // images are not kept in an overlay
   GpixCanvas* c = canvas();
   if (!c) return 0;
   const char* fn = overlay ? "goverlay_image" : "gload_image";
-  if (!check_image(fn, img)) return -1;
+  if (!gcheck_image(fn, img)) return -1;
   uint32_t trans = back_;
   bool have_trans = overlay;
   if (overlay && background && *background) {

@@ -10,6 +10,7 @@
 #include "base/string.h"
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
+#include "gks/gks_img.h"
 #include "gks/gks_x11.h"
 #include "image/colors.h"
 #include "sat/img_tool.h"
@@ -49,23 +50,6 @@ int server_bpp(Display* d, int depth) {
 bool is_true_color() {
   Visual* v = gget_visual();
   return v && (v->c_class == TrueColor || v->c_class == DirectColor);
-}
-
-// Checks that the record holds the rows its size says.
-bool check_image(const char* fn, const IMG_report* img) {
-  if (img->width <= 0 || img->height <= 0) return false;
-  const int bpl = img->bytes_line > 0 ? img->bytes_line : img->width;
-  const int bpp = img->depth == 24 ? (img->bits_pixel == 32 ? 32 : 24) : 8;
-  if (img->depth != 0 && img->depth != 8 && img->depth != 24) {
-    gerr_printf(fn, "unsupported image depth %d\n", img->depth);
-    return false;
-  }
-  if (int64_t(bpl) * 8 < int64_t(img->width) * bpp ||
-      int64_t(bpl) * int64_t(img->height) > int64_t(img->data.size())) {
-    gerr_printf(fn, "image data shorter than its size %dx%d\n", img->width, img->height);
-    return false;
-  }
-  return true;
 }
 
 // The colour of pixel (x, y) of a record (indexed, grey or direct colour).
@@ -114,7 +98,7 @@ int gx11_put_image(IMG_report* img, int x, int y, bool overlay, const char* back
   Drawable dr = gget_draw_window();
   if (!d || !dr) return 0;
   const char* fn = overlay ? "goverlay_image" : "gload_image";
-  if (!check_image(fn, img)) return -1;
+  if (!gcheck_image(fn, img)) return -1;
   unsigned long trans = gget_back_pixel();
   int trans_ind = -1;
   bool have_trans = overlay;

@@ -138,10 +138,5 @@ int GifAnimation::write(const char* name, float delay, float pause, int loops) c
     out.push_back(0);
   }
   out.push_back(0x3B);
-  bool opened = false;
-  if (!RASTER_write_file(name, out, &opened)) {
-    MESS_print(MESS_WARN, opened ? "Unable to write GIF file\n" : "Unable to open GIF file\n");
-    return 0;
-  }
-  return 1;
+  return GIF_write_bytes(name, out);
 }

@@ -394,6 +394,10 @@ int GIF_write(const char* name, const IMG_report* img) {
   out.push_back(0);
   out.push_back(0x3B);
 
+  return GIF_write_bytes(name, out);
+}
+
+int GIF_write_bytes(const char* name, const std::vector<uint8_t>& out) {
   bool opened = false;
   if (!RASTER_write_file(name, out, &opened)) {
     MESS_print(MESS_WARN, opened ? "Unable to write GIF file\n" : "Unable to open GIF file\n");

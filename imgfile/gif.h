@@ -27,4 +27,7 @@ void GIF_reset();
 // data sub-blocks (without the size byte and the terminator) to `out`.
 void GIF_encode(const std::vector<uint8_t>& index, int width, int height, int code_size,
                 std::vector<uint8_t>& out);
+// Writes a whole GIF file's bytes: 1, or 0 with a warning when the file
+// cannot be opened or written.
+int GIF_write_bytes(const char* name, const std::vector<uint8_t>& out);
 int GIF_get_interlace();

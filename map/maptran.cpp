@@ -344,16 +344,23 @@ int sat_inv_sphere(double x, double y, double* lat, double* lon) {
   return kShown;
 }
 
+// The view angles of a satellite-view point: the coordinates are the angles
+// themselves (scan-angle form) or their tangents.
+void view_angles(double x, double y, double* ax, double* ay) {
+  const double sr = st.sat_rad;
+  if (st.scan) {
+    *ax = x / sr;
+    *ay = y / sr;
+  } else {
+    *ax = std::atan(x / sr);
+    *ay = std::atan(y / sr);
+  }
+}
+
 int sat_inv_ellipse(double x, double y, double* lat, double* lon) {
   const double sr = st.sat_rad;
   double ax, ay;
-  if (st.scan) {
-    ax = x / sr;
-    ay = y / sr;
-  } else {
-    ax = std::atan(x / sr);
-    ay = std::atan(y / sr);
-  }
+  view_angles(x, y, &ax, &ay);
   const double cx = std::cos(ax), sx = std::sin(ax), cy = std::cos(ay), sy = std::sin(ay);
   const double w = sy * sy / kEarthRatio2 + cy * cy;
   const double b = sr * cx * cy;
@@ -374,13 +381,7 @@ template <bool Ellipse>
 int sat_inv_sweep_x(double x, double y, double* lat, double* lon) {
   const double sr = st.sat_rad;
   double ax, ay;
-  if (st.scan) {
-    ax = x / sr;
-    ay = y / sr;
-  } else {
-    ax = std::atan(x / sr);
-    ay = std::atan(y / sr);
-  }
+  view_angles(x, y, &ax, &ay);
   const double cx = std::cos(ax), sx = std::sin(ax), cy = std::cos(ay), sy = std::sin(ay);
   const double ratio2 = Ellipse ? kEarthRatio2 : 1.0;
   const double sat2 = Ellipse ? st.sat2_earth2 : st.sat2_rad2;

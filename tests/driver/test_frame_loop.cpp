@@ -15,21 +15,7 @@ namespace {
 // 100W whose pixels are five times their column.
 void write_input(const std::string& path, int year = 2004) {
   IMG_report img;
-  IMG_init(&img);
-  img.width = 20;
-  img.height = 10;
-  img.depth = 8;
-  img.bits_pixel = 8;
-  img.bytes_line = 20;
-  img.source = 50;
-  ASSERT_EQ(DOM_decode("ll,20,-100,20,10,1.0,1.0", &img.domain), 1);
-  img.date.year = year;
-  img.date.month = 5;
-  img.date.day = 12;
-  img.date.hour = 18;
-  img.date.min = 0;
-  snprintf(img.datim, sizeof img.datim, "1800Z 12 MAY %02d", year % 100);
-  img.data.resize(200);
+  ASSERT_TRUE(latlon_test_image(20, 10, year, &img));
   for (int i = 0; i < 200; ++i) img.data[size_t(i)] = uint8_t((i % 20) * 5);
   ASSERT_EQ(IMG_write(path.c_str(), &img, 0), 1);
 }

@@ -164,20 +164,7 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
 // each image of a series has pixels of its own.
 void write_native(const std::string& path, int shade, int year) {
   IMG_report img;
-  IMG_init(&img);
-  img.width = 40;
-  img.height = 20;
-  img.depth = 8;
-  img.bits_pixel = 8;
-  img.bytes_line = 40;
-  img.source = 50;
-  ASSERT_EQ(DOM_decode("ll,20,-100,40,20,1.0,1.0", &img.domain), 1);
-  img.date.year = year;
-  img.date.month = 5;
-  img.date.day = 12;
-  img.date.hour = 18;
-  img.date.min = 0;
-  snprintf(img.datim, sizeof img.datim, "1800Z 12 MAY %02d", year % 100);
+  ASSERT_TRUE(latlon_test_image(40, 20, year, &img));
   img.data.assign(800, uint8_t(shade));
   ASSERT_EQ(IMG_write(path.c_str(), &img, 0), 1);
 }

@@ -15,6 +15,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "map/region.h"
+#include "sat/img_tool.h"
+
 extern char** environ;
 
 namespace {
@@ -36,18 +39,22 @@ std::vector<std::string> child_environment(const RunOptions& opt) {
   return out;
 }
 
+// A null-terminated array of pointers into `v`, as exec wants it.
+std::vector<char*> c_strings(const std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (const auto& a : v) out.push_back(const_cast<char*>(a.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
 }  // namespace
 
 RunResult run_program(const std::vector<std::string>& argv, const RunOptions& opt) {
   RunResult res;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return res;
-  std::vector<std::string> envs = child_environment(opt);
-  std::vector<char*> cargv, cenv;
-  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-  cargv.push_back(nullptr);
-  for (const auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
-  cenv.push_back(nullptr);
+  const std::vector<std::string> envs = child_environment(opt);
+  std::vector<char*> cargv = c_strings(argv), cenv = c_strings(envs);
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -132,12 +139,8 @@ RunResult run_sat(const std::vector<std::string>& args, const RunOptions& opt) {
 
 BackgroundRun::BackgroundRun(const std::vector<std::string>& argv, const RunOptions& opt,
                              const std::string& out_file, const std::string& err_file) {
-  std::vector<std::string> envs = child_environment(opt);
-  std::vector<char*> cargv, cenv;
-  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-  cargv.push_back(nullptr);
-  for (const auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
-  cenv.push_back(nullptr);
+  const std::vector<std::string> envs = child_environment(opt);
+  std::vector<char*> cargv = c_strings(argv), cenv = c_strings(envs);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -256,4 +259,24 @@ bool render_postscript(const std::string& ps, int dpi, Raster& out, std::string*
     if (r.status != 0) return false;
   }
   return read_png(png, out);
+}
+
+bool latlon_test_image(int width, int height, int year, IMG_report* img) {
+  IMG_init(img);
+  img->width = width;
+  img->height = height;
+  img->depth = 8;
+  img->bits_pixel = 8;
+  img->bytes_line = width;
+  img->source = 50;
+  const std::string dom = "ll,20,-100," + std::to_string(width) + "," + std::to_string(height) + ",1.0,1.0";
+  if (DOM_decode(dom.c_str(), &img->domain) != 1) return false;
+  img->date.year = year;
+  img->date.month = 5;
+  img->date.day = 12;
+  img->date.hour = 18;
+  img->date.min = 0;
+  snprintf(img->datim, sizeof img->datim, "1800Z 12 MAY %02d", year % 100);
+  img->data.assign(size_t(width) * size_t(height), 0);
+  return true;
 }

@@ -49,6 +49,12 @@ class BackgroundRun {
 std::unique_ptr<BackgroundRun> start_sat(const std::vector<std::string>& args, const RunOptions& opt,
                                          const std::string& out_file, const std::string& err_file);
 
+struct IMG_report;
+// Fills `img` as an 8-bit native image of width x height zero pixels on a
+// 1-degree latlon grid centred at 20N 100W, dated 12 May `year` 18 UTC.
+// False when the domain cannot be set.
+bool latlon_test_image(int width, int height, int year, IMG_report* img);
+
 // A fresh temporary directory removed (recursively) on destruction.
 class TempDir {
  public:
