@@ -21,6 +21,13 @@ std::string giftext_tool() {
   return "";
 }
 
+// ImageMagick's identify, "" when not installed.
+std::string identify_tool() {
+  for (const char* p : {"/usr/bin/identify", "/usr/bin/identify-im6.q16"})
+    if (access(p, X_OK) == 0) return p;
+  return "";
+}
+
 RunOptions headless(const TempDir& dir) {
   RunOptions opt;
   opt.cwd = dir.path();
@@ -65,6 +72,12 @@ TEST_P(SameAsWindow, GifBytes) {
     const RunResult t = run_program({giftext, dir.file("raster.gif")});
     EXPECT_EQ(t.status, 0) << t.err;
     EXPECT_NE(t.out.find("Width = 640, Height = 512"), std::string::npos) << t.out;
+  }
+  // ImageMagick decodes it.
+  if (const std::string identify = identify_tool(); !identify.empty()) {
+    const RunResult t = run_program({identify, "-format", "%m %wx%h\n", dir.file("raster.gif")});
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(t.out, "GIF 640x512\n") << t.err;
   }
 }
 
@@ -154,6 +167,14 @@ TEST(RasterLoop, SixFilesAsOneAnimatedGif) {
     EXPECT_NE(t.out.find("Image #6"), std::string::npos);
     EXPECT_EQ(t.out.find("Image #7"), std::string::npos);
     EXPECT_NE(t.out.find("DelayTime: 100"), std::string::npos);
+  }
+  // ImageMagick sees the six frames, their delays and the looping count.
+  if (const std::string identify = identify_tool(); !identify.empty()) {
+    const RunResult t = run_program({identify, "-format", "%T ", dir.file("loop.gif")});
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(t.out, "50 50 50 50 50 100 ") << t.err;
+    const RunResult v = run_program({identify, "-verbose", dir.file("loop.gif") + "[0]"});
+    EXPECT_NE(v.out.find("Iterations: 0"), std::string::npos) << v.out.substr(0, 2000);
   }
 
   // The loop speed and the pause of the last frame from "delay".
