@@ -51,7 +51,7 @@ int main() {
   const std::string dir = tmpl, file = dir + "/OR_ABI-L2-CMIPF-M6C13_G16_s20230011800205.nc";
 
   // The full disk's packing of x and y; fill off the earth.
-  abi_fixture::Spec s;
+  abi_fixture::Layout s;
   s.nx = s.ny = kDisk;
   s.col0 = s.row0 = 0;
   s.x_offset = -0.151844f;

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   MAP_limits lim;
   MAP_get_limits(&lim);
   const double dist = d.param[0];
-  abi_fixture::Spec s;
+  abi_fixture::Layout s;
   s.nx = image.width;
   s.ny = image.height;
   s.col0 = s.row0 = 0;

@@ -36,7 +36,7 @@ struct Band {
   std::function<unsigned(int i, int j)> raw;
 };
 
-struct Spec {
+struct Layout {
   int nx = 300, ny = 200;
   int col0 = 1100, row0 = 600;  // raw x and y of the first column and row
   float x_scale = kXScale, x_offset = kXOffset, y_scale = kYScale, y_offset = kYOffset;
@@ -72,7 +72,7 @@ inline bool put_scalar(int nc, const char* name, nc_type type, double v) {
 }
 
 // Writes the file; false (with the library's message) when that fails.
-inline bool write(const std::string& path, const Spec& s) {
+inline bool write(const std::string& path, const Layout& s) {
   int nc;
   if (!ok(nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &nc))) return false;
   int dy, dx, dband;
@@ -183,7 +183,7 @@ inline bool write(const std::string& path, const Spec& s) {
 }
 
 // Scan angles (radians) of a column and a row, as the file packs them.
-inline double scan_x(const Spec& s, int i) { return double(s.col0 + i) * double(s.x_scale) + double(s.x_offset); }
-inline double scan_y(const Spec& s, int j) { return double(s.row0 + j) * double(s.y_scale) + double(s.y_offset); }
+inline double scan_x(const Layout& s, int i) { return double(s.col0 + i) * double(s.x_scale) + double(s.x_offset); }
+inline double scan_y(const Layout& s, int j) { return double(s.row0 + j) * double(s.y_scale) + double(s.y_offset); }
 
 }  // namespace abi_fixture

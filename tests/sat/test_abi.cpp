@@ -53,7 +53,7 @@ unsigned spread(int i, int j) {
 }
 
 TEST_F(Abi, Level2ValuesUnpackExactlyAndFillIsMissing) {
-  fx::Spec s;
+  fx::Layout s;
   s.bands[0].raw = spread;
   const std::string path = dir.file("OR_ABI-L2-CMIPC-M6C13_G16_s20230011801173_e1_c1.nc");
   ASSERT_TRUE(fx::write(path, s));
@@ -109,7 +109,7 @@ TEST_F(Abi, Level1bRadiancesGiveBrightnessTemperatureAndReflectance) {
   } cases[] = {{13, 0.04572892f, -1.6443f}, {2, 0.158592f, -20.289911f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channel);
-    fx::Spec s;
+    fx::Layout s;
     s.level = 1;
     s.title = "ABI L1b Radiances";
     s.bands[0].channel = c.channel;
@@ -140,7 +140,7 @@ TEST_F(Abi, Level1bRadiancesGiveBrightnessTemperatureAndReflectance) {
 }
 
 TEST_F(Abi, MultiBandFilesGiveTheChannelOfThePlotParameter) {
-  fx::Spec s;
+  fx::Layout s;
   s.level = 3;
   s.title = "ABI L2 Cloud and Moisture Imagery";
   fx::Band vis;
@@ -232,7 +232,7 @@ TEST_F(Abi, PixelsLieWherePROJPutsTheFixedGrid) {
   } scenes[] = {{-75.0, 1100, 600}, {-137.0, 400, 200}, {-75.0, 100, 2600, -0.151844f, 0.151844f}};
   for (const Scene& sc : scenes) {
     SCOPED_TRACE(sc.lon0);
-    fx::Spec s;
+    fx::Layout s;
     s.lon0 = sc.lon0;
     s.col0 = sc.col0;
     s.row0 = sc.row0;
@@ -274,7 +274,7 @@ TEST_F(Abi, PixelsLieWherePROJPutsTheFixedGrid) {
 // cold value on whole-degree latitude and longitude lines, warm elsewhere.
 TEST_F(Abi, RemappedPicturePutsThePaintedLinesWherePROJSays) {
   if (!file_exists("/usr/bin/cs2cs")) GTEST_SKIP() << "PROJ (proj-bin) is not installed";
-  fx::Spec s;
+  fx::Layout s;
   std::vector<double> xm, ym;
   for (int j = 0; j < s.ny; ++j)
     for (int i = 0; i < s.nx; ++i) {
@@ -337,7 +337,7 @@ TEST_F(Abi, RemappedPicturePutsThePaintedLinesWherePROJSays) {
 }
 
 TEST_F(Abi, OnlyThePartOfTheGridInViewIsReadAtTheOutputResolution) {
-  fx::Spec s;
+  fx::Layout s;
   s.nx = 1000;
   s.ny = 600;
   s.col0 = 800;
@@ -408,7 +408,7 @@ TEST_F(Abi, OnlyThePartOfTheGridInViewIsReadAtTheOutputResolution) {
 }
 
 TEST_F(Abi, BadInputGivesAClearMessageAndFailure) {
-  fx::Spec good;
+  fx::Layout good;
   good.bands[0].raw = [](int i, int j) { return unsigned(i + j); };
   const std::string ok_path = dir.file("ok.nc");
   ASSERT_TRUE(fx::write(ok_path, good));
@@ -428,7 +428,7 @@ TEST_F(Abi, BadInputGivesAClearMessageAndFailure) {
     nc_close(nc);
     cases.push_back({p, "not an ABI file"});
   }
-  fx::Spec s = good;
+  fx::Layout s = good;
   s.no_height = true;
   ASSERT_TRUE(fx::write(dir.file("noheight.nc"), s));
   cases.push_back({dir.file("noheight.nc"), "lacks perspective_point_height"});
@@ -486,7 +486,7 @@ TEST_F(Abi, NameConventionFindsFilesByTheirStartTime) {
   const char* names[] = {"OR_ABI-L2-CMIPC-M6C13_G16_s20230011801173_e20230011803546_c20230011804020.nc",
                          "OR_ABI-L2-CMIPC-M6C13_G16_s20230011806173_e20230011808546_c20230011809020.nc",
                          "OR_ABI-L2-CMIPC-M6C13_G16_s20230011811173_e20230011813546_c20230011814020.nc"};
-  fx::Spec s;
+  fx::Layout s;
   s.nx = 40;
   s.ny = 30;
   s.bands[0].raw = [](int, int) { return 30000u; };
