@@ -4,6 +4,7 @@
 // through the reader the plot layer registers.
 #include "gks/gks_img.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "gks/gks.h"
@@ -30,6 +31,44 @@ bool gcheck_image(const char* fn, const IMG_report* img) {
     return false;
   }
   return true;
+}
+
+void gimage_rgb(const IMG_report* img, int x, int y, float* r, float* g, float* b) {
+  const int bpl = img->bytes_line > 0 ? img->bytes_line : img->width;
+  const uint8_t* row = img->data.data() + size_t(y) * size_t(bpl);
+  if (img->depth == 24) {
+    const int bytes = img->bits_pixel == 32 ? 4 : 3;
+    const uint8_t* p = row + size_t(x) * size_t(bytes);
+    unsigned long v = 0;
+    if (img->byte_order == 1) {
+      for (int k = 0; k < bytes; ++k) v = (v << 8) | p[k];
+    } else {
+      for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | p[k];
+    }
+    auto chan = [v](unsigned long mask) {
+      if (!mask) return 0.0f;
+      int shift = 0;
+      while (!(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+      }
+      return float((v >> shift) & mask) / float(mask);
+    };
+    *r = chan(img->red ? img->red : 0xff0000);
+    *g = chan(img->grn ? img->grn : 0xff00);
+    *b = chan(img->blu ? img->blu : 0xff);
+    return;
+  }
+  const int v = row[x];
+  const int n = std::min(img->num_colors, int(img->colors.size()));
+  if (n > 0) {
+    const IMG_color& c = img->colors[size_t(v < n ? v : 0)];
+    *r = c.r;
+    *g = c.g;
+    *b = c.b;
+  } else {
+    *r = *g = *b = float(v) / 255.0f;
+  }
 }
 
 int gload_image(IMG_report* img, int x, int y) {

@@ -21,6 +21,10 @@ int gget_image(IMG_report* img);
 // 24) and that it holds the rows its size says; reports under `fn` and
 // returns false otherwise.
 bool gcheck_image(const char* fn, const IMG_report* img);
+// For the devices: the colour (0..1 per channel) of pixel (x, y) of a
+// record, indexed through its colour table, grey without one, or direct
+// colour through its channel masks.
+void gimage_rgb(const IMG_report* img, int x, int y, float* r, float* g, float* b);
 
 // Image files reach the kernel through a reader that the plot layer
 // registers (the kernel itself knows no file format): it fills the record

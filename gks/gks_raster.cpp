@@ -408,42 +408,8 @@ class RasterDevice : public GksDevice {
 // The colour of pixel (x, y) of a record (indexed, grey or direct colour),
 // as the window's image conversion reads it.
 uint32_t record_pixel(const IMG_report* img, int x, int y) {
-  const int bpl = img->bytes_line > 0 ? img->bytes_line : img->width;
-  const uint8_t* row = img->data.data() + size_t(y) * size_t(bpl);
   float r, g, b;
-  if (img->depth == 24) {
-    const int bytes = img->bits_pixel == 32 ? 4 : 3;
-    const uint8_t* p = row + size_t(x) * size_t(bytes);
-    unsigned long v = 0;
-    if (img->byte_order == 1) {
-      for (int k = 0; k < bytes; ++k) v = (v << 8) | p[k];
-    } else {
-      for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | p[k];
-    }
-    auto chan = [v](unsigned long mask) {
-      if (!mask) return 0.0f;
-      int shift = 0;
-      while (!(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-      }
-      return float((v >> shift) & mask) / float(mask);
-    };
-    r = chan(img->red ? img->red : 0xff0000);
-    g = chan(img->grn ? img->grn : 0xff00);
-    b = chan(img->blu ? img->blu : 0xff);
-  } else {
-    const int v = row[x];
-    const int n = std::min(img->num_colors, int(img->colors.size()));
-    if (n > 0) {
-      const IMG_color& c = img->colors[size_t(v < n ? v : 0)];
-      r = c.r;
-      g = c.g;
-      b = c.b;
-    } else {
-      r = g = b = float(v) / 255.0f;
-    }
-  }
+  gimage_rgb(img, x, y, &r, &g, &b);
   return image8(r) << 16 | image8(g) << 8 | image8(b);
 }
 

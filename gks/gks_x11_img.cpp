@@ -33,7 +33,6 @@ struct Channel {
     v = std::clamp(v, 0.0f, 1.0f);
     return (static_cast<unsigned long>(float(max) * v) & max) << shift;
   }
-  float get(unsigned long pixel) const { return max ? float((pixel >> shift) & max) / float(max) : 0.0f; }
 };
 
 // Bits per pixel the server uses for depth d.
@@ -50,38 +49,6 @@ int server_bpp(Display* d, int depth) {
 bool is_true_color() {
   Visual* v = gget_visual();
   return v && (v->c_class == TrueColor || v->c_class == DirectColor);
-}
-
-// The colour of pixel (x, y) of a record (indexed, grey or direct colour).
-void record_rgb(const IMG_report* img, int x, int y, float* r, float* g, float* b) {
-  const int bpl = img->bytes_line > 0 ? img->bytes_line : img->width;
-  const uint8_t* row = img->data.data() + size_t(y) * size_t(bpl);
-  if (img->depth == 24) {
-    const int bytes = img->bits_pixel == 32 ? 4 : 3;
-    const uint8_t* p = row + size_t(x) * size_t(bytes);
-    unsigned long v = 0;
-    if (img->byte_order == 1) {
-      for (int k = 0; k < bytes; ++k) v = (v << 8) | p[k];
-    } else {
-      for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | p[k];
-    }
-    const Channel cr(img->red ? img->red : 0xff0000), cg(img->grn ? img->grn : 0xff00),
-        cb(img->blu ? img->blu : 0xff);
-    *r = cr.get(v);
-    *g = cg.get(v);
-    *b = cb.get(v);
-    return;
-  }
-  const int v = row[x];
-  const int n = std::min(img->num_colors, int(img->colors.size()));
-  if (n > 0) {
-    const IMG_color& c = img->colors[size_t(v < n ? v : 0)];
-    *r = c.r;
-    *g = c.g;
-    *b = c.b;
-  } else {
-    *r = *g = *b = float(v) / 255.0f;
-  }
 }
 
 // Destination of an image of w x h in the viewport: negative offsets align
@@ -280,7 +247,7 @@ int gset_ximage_params(IMG_report* img, XImage* ximg, std::vector<char>& buffer)
   for (int y = 0; y < img->height; ++y) {
     for (int x = 0; x < img->width; ++x) {
       float r, g, b;
-      record_rgb(img, x, y, &r, &g, &b);
+      gimage_rgb(img, x, y, &r, &g, &b);
       XPutPixel(ximg, x, y, cr.put(r) | cg.put(g) | cb.put(b));
     }
   }
