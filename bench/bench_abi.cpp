@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_row.h"
 #include "base/mess.h"
+#include "bench/bench_row.h"
+#include "bench/bench_util.h"
 #include "image/sat_image.h"
 #include "map/maptran.h"
 #include "map/region.h"
@@ -25,22 +26,6 @@ namespace {
 
 const char* kTarget = "ps:60:-80,35,-80,1280,1024,0.06,0.06";
 constexpr int kDisk = 5424;
-
-int run(const std::vector<std::string>& args) {
-  fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (!freopen("/dev/null", "w", stdout)) _exit(127);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 }  // namespace
 
@@ -93,15 +78,17 @@ int main() {
   const std::string out = dir + "/out.tif";
   double peer = -1;
   const double best = bench::best_of(3, [&] {
-    const int st = run({"gdalwarp", "-q", "-overwrite", "-r", "bilinear", "-t_srs",
-                        "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=-80 +R=6371220 +units=m", "-te",
-                        std::to_string(lim.x_min * 1e5), std::to_string(lim.y_min * 1e5),
-                        std::to_string(lim.x_max * 1e5), std::to_string(lim.y_max * 1e5), "-ts", "1280",
-                        "1024", "NETCDF:\"" + file + "\":CMI", out});
+    const int st = bench::run_quiet({"gdalwarp", "-q", "-overwrite", "-r", "bilinear", "-t_srs",
+                                     "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=-80 +R=6371220 +units=m", "-te",
+                                     std::to_string(lim.x_min * 1e5), std::to_string(lim.y_min * 1e5),
+                                     std::to_string(lim.x_max * 1e5), std::to_string(lim.y_max * 1e5), "-ts",
+                                     "1280", "1024", "NETCDF:\"" + file + "\":CMI", out});
     if (st != 0) peer = -2;
   });
-  if (peer != -2) peer = best * 1e3;
-  else printf("gdalwarp: not available or failed (install gdal-bin)\n");
+  if (peer != -2)
+    peer = best * 1e3;
+  else
+    printf("gdalwarp: not available or failed (install gdal-bin)\n");
   bench::row("ABI full disk 5424x5424 CMI -> 1280x1024 first frame", ours * 1e3, "gdalwarp NETCDF:CMI",
              peer < 0 ? -1 : peer);
   unlink(out.c_str());

@@ -19,6 +19,7 @@
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "bench/bench_row.h"
+#include "bench/bench_util.h"
 #include "driver/sat_tool.h"
 #include "gks/gks.h"
 #include "gks/gks_img.h"
@@ -41,19 +42,10 @@ namespace {
 const std::string kSample = std::string(SAT_TEST_DATA) + "/cmx3g8_wv_1998.260_0745_mcidas.ara";
 constexpr int kDisk = 5424, kFiles = 6, kFrames = 24;
 
-std::vector<uint8_t> slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-void put_word(std::vector<uint8_t>& b, int word, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[size_t(word) * 4 + size_t(i)] = uint8_t(v >> (24 - 8 * i));
-}
-
 // Full-disk AREA files: the sample's directory and GVAR block with the
 // lines and elements of the limb, clouds moving from file to file.
 bool write_disks(const std::string& dir) {
-  std::vector<uint8_t> file = slurp(kSample);
+  std::vector<uint8_t> file = bench::slurp(kSample);
   if (file.size() < 2816) return false;
   MC_area area;
   {
@@ -64,25 +56,7 @@ bool write_disks(const std::string& dir) {
     if (rc != 0) return false;
   }
   AREA_init(&area);
-  float lat = 0, lon = -155, ln, el, l0, e0, l1, e1;
-  AREA_tran(2, &lat, &lon, &ln, &e0);
-  lat = 0, lon = 5;
-  AREA_tran(2, &lat, &lon, &ln, &e1);
-  lat = 80, lon = -75;
-  AREA_tran(2, &lat, &lon, &l0, &el);
-  lat = -80, lon = -75;
-  AREA_tran(2, &lat, &lon, &l1, &el);
-  const float lres = std::max(1.0f, (l1 - l0) / kDisk), eres = std::max(1.0f, (e1 - e0) / kDisk);
-  std::vector<uint8_t> disk(file.begin(), file.begin() + 2816);
-  put_word(disk, 5, uint32_t(l0));
-  put_word(disk, 6, uint32_t(e0));
-  put_word(disk, 8, kDisk);
-  put_word(disk, 9, kDisk);
-  put_word(disk, 10, 1);
-  put_word(disk, 11, uint32_t(lres + 0.5f));
-  put_word(disk, 12, uint32_t(eres + 0.5f));
-  put_word(disk, 14, 0);
-  put_word(disk, 48, 0);
+  std::vector<uint8_t> disk = bench::full_disk_header(file, kDisk);
   std::vector<uint8_t> row(kDisk);
   for (int k = 0; k < kFiles; ++k) {
     std::ofstream out(dir + "/disk" + std::to_string(k) + ".area", std::ios::binary);
@@ -114,8 +88,9 @@ int main() {
     fprintf(stderr, "bench_frame: cannot write the loop's files\n");
     return 1;
   }
-  std::vector<std::string> args = {"bench_frame", "-ba", "-de", "g", "-ge", "1280x1024",
-                                   "-ct", std::string(SAT_SOURCE_DIR) + "/share/zor.clr"};
+  std::vector<std::string> args = {
+      "bench_frame", "-ba",       "-de", "g",
+      "-ge",         "1280x1024", "-ct", std::string(SAT_SOURCE_DIR) + "/share/zor.clr"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -176,23 +151,29 @@ int main() {
     t = bench::now();
     memcpy(dst.data(), frame_copy.data(), frame_copy.size());
     t_memcpy = std::min(t_memcpy, bench::now() - t);
-    printf("frame %2d: read %6.1f remap %6.1f colour+load %6.1f overlay %6.1f labels %5.1f gif %6.1f = %6.1f ms\n",
-           k, p.read * 1e3, p.remap * 1e3, p.load * 1e3, p.overlay * 1e3, p.labels * 1e3, p.encode * 1e3,
-           p.total() * 1e3);
+    printf(
+        "frame %2d: read %6.1f remap %6.1f colour+load %6.1f overlay %6.1f labels %5.1f gif %6.1f = %6.1f "
+        "ms\n",
+        k, p.read * 1e3, p.remap * 1e3, p.load * 1e3, p.overlay * 1e3, p.labels * 1e3, p.encode * 1e3,
+        p.total() * 1e3);
   }
   GPH_end(1);
   // Later frames: the median of frames 2 to 23 (the second frame starts
   // from the state the first one left and may draw again).
   auto median = [&](double Phases::*field, bool whole) {
     std::vector<double> v;
-    for (int k = 2; k < kFrames; ++k) v.push_back(whole ? frames[size_t(k)].total() : frames[size_t(k)].*field);
+    for (int k = 2; k < kFrames; ++k)
+      v.push_back(whole ? frames[size_t(k)].total() : frames[size_t(k)].*field);
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
   const double later_overlay = median(&Phases::overlay, false), later_total = median(nullptr, true);
-  bench::row("map overlay 1280x1024, later frame", later_overlay * 1e3, "memcpy of the frame (32 bit)", t_memcpy * 1e3);
-  bench::row("map overlay 1280x1024, first frame", frames[0].overlay * 1e3, "later frame (put back)", later_overlay * 1e3);
-  bench::row("whole frame to GIF, later of 24", later_total * 1e3, "whole first frame", frames[0].total() * 1e3);
+  bench::row("map overlay 1280x1024, later frame", later_overlay * 1e3, "memcpy of the frame (32 bit)",
+             t_memcpy * 1e3);
+  bench::row("map overlay 1280x1024, first frame", frames[0].overlay * 1e3, "later frame (put back)",
+             later_overlay * 1e3);
+  bench::row("whole frame to GIF, later of 24", later_total * 1e3, "whole first frame",
+             frames[0].total() * 1e3);
   for (int k = 0; k < kFiles; ++k) unlink((dir + "/disk" + std::to_string(k) + ".area").c_str());
   rmdir(dir.c_str());
   return 0;

@@ -19,6 +19,7 @@
 
 #include "base/mess.h"
 #include "bench/bench_row.h"
+#include "bench/bench_util.h"
 #include "image/sat_image.h"
 #include "map/maptran.h"
 #include "map/region.h"
@@ -34,15 +35,6 @@ constexpr int kDisk = 5424;
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::vector<uint8_t> slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-void put_word(std::vector<uint8_t>& b, int word, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[size_t(word) * 4 + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
 
 // Seconds for one remap of `in` onto the target domain (best of `runs`).
@@ -85,22 +77,6 @@ std::vector<int32_t> nearest_index(const IMG_report& in) {
   return index;
 }
 
-int run(const std::vector<std::string>& args) {
-  fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stdout);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
 }  // namespace
 
 int main() {
@@ -117,35 +93,12 @@ int main() {
 
   // Full disk: the sample's directory and GVAR block with the full disk's
   // lines and elements found by navigating the limb.
-  std::vector<uint8_t> file = slurp(kSample);
-  float lat = 0, lon = -75, l0, e0, l1, e1;
-  float ln, el;
-  lat = 0;
-  lon = -75 - 80;
-  AREA_tran(2, &lat, &lon, &ln, &e0);
-  lat = 0;
-  lon = -75 + 80;
-  AREA_tran(2, &lat, &lon, &ln, &e1);
-  lat = 80;
-  lon = -75;
-  AREA_tran(2, &lat, &lon, &l0, &el);
-  lat = -80;
-  lon = -75;
-  AREA_tran(2, &lat, &lon, &l1, &el);
-  float lres = std::max(1.0f, (l1 - l0) / kDisk), eres = std::max(1.0f, (e1 - e0) / kDisk);
-  std::vector<uint8_t> disk(file.begin(), file.begin() + 2816);
-  put_word(disk, 5, uint32_t(l0));
-  put_word(disk, 6, uint32_t(e0));
-  put_word(disk, 8, kDisk);
-  put_word(disk, 9, kDisk);
-  put_word(disk, 10, 1);
-  put_word(disk, 11, uint32_t(lres + 0.5f));
-  put_word(disk, 12, uint32_t(eres + 0.5f));
-  put_word(disk, 14, 0);
-  put_word(disk, 48, 0);
+  std::vector<uint8_t> file = bench::slurp(kSample);
+  std::vector<uint8_t> disk = bench::full_disk_header(file, kDisk);
   disk.resize(2816 + size_t(kDisk) * kDisk);
   for (int r = 0; r < kDisk; ++r)
-    for (int c = 0; c < kDisk; ++c) disk[2816 + size_t(r) * kDisk + size_t(c)] = uint8_t((r / 16 + c / 16) * 7);
+    for (int c = 0; c < kDisk; ++c)
+      disk[2816 + size_t(r) * kDisk + size_t(c)] = uint8_t((r / 16 + c / 16) * 7);
   char tmpl[] = "/tmp/bench_remapXXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   std::string dir = tmpl;
@@ -186,7 +139,8 @@ int main() {
   printf("plain gather checksum %u\n", sum);
 
   // gdalwarp on the same full disk as a geostationary GeoTIFF.
-  std::string raw = dir + "/disk.raw", vrt = dir + "/disk.vrt", tif = dir + "/disk.tif", out = dir + "/out.tif";
+  std::string raw = dir + "/disk.raw", vrt = dir + "/disk.vrt", tif = dir + "/disk.tif",
+              out = dir + "/out.tif";
   {
     std::ofstream f(raw, std::ios::binary);
     f.write(reinterpret_cast<const char*>(disk.data()) + 2816, std::streamsize(size_t(kDisk) * kDisk));
@@ -206,17 +160,17 @@ int main() {
   MAP_limits lim;
   MAP_get_limits(&lim);
   double t_gdal = -1;
-  if (run({"gdal_translate", "-q", vrt, tif}) != 0) {
+  if (bench::run_quiet({"gdal_translate", "-q", vrt, tif}) != 0) {
     printf("gdalwarp: not available (install gdal-bin)\n");
   } else {
     double best = 1e30;
     for (int r = 0; r < 3; ++r) {
       double t0 = now();
-      int st = run({"gdalwarp", "-q", "-overwrite", "-r", "bilinear", "-t_srs",
-                    "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=-80 +R=6371220 +units=m", "-te",
-                    std::to_string(lim.x_min * 1e5), std::to_string(lim.y_min * 1e5),
-                    std::to_string(lim.x_max * 1e5), std::to_string(lim.y_max * 1e5), "-ts", "1280", "1024",
-                    tif, out});
+      int st = bench::run_quiet({"gdalwarp", "-q", "-overwrite", "-r", "bilinear", "-t_srs",
+                                 "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=-80 +R=6371220 +units=m", "-te",
+                                 std::to_string(lim.x_min * 1e5), std::to_string(lim.y_min * 1e5),
+                                 std::to_string(lim.x_max * 1e5), std::to_string(lim.y_max * 1e5), "-ts",
+                                 "1280", "1024", tif, out});
       if (st != 0) break;
       best = std::min(best, now() - t0);
     }
