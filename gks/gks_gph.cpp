@@ -9,6 +9,7 @@
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "base/system.h"
+#include "gks/gks_out.h"
 #include "gks/gph.h"
 #include "image/colors.h"
 
@@ -35,17 +36,6 @@ Glim make_lim(float x0, float x1, float y0, float y1) {
   l.y_min = y0;
   l.y_max = y1;
   return l;
-}
-
-std::string vformat(const char* fmt, va_list ap) {
-  va_list copy;
-  va_copy(copy, ap);
-  int n = vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (n <= 0) return std::string();
-  std::string s(size_t(n), '\0');
-  vsnprintf(s.data(), s.size() + 1, fmt, ap);
-  return s;
 }
 
 int circle(float x, float y, float r, bool filled) {
@@ -406,7 +396,7 @@ int GPH_pprint(const Gpt* p, const char* s) { return gtext(p, s); }
 int GPH_pprintf(const Gpt* p, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string text = vformat(fmt, ap);
+  std::string text = gks_vformat(fmt, ap);
   va_end(ap);
   return gtext(p, text.c_str());
 }
@@ -414,7 +404,7 @@ int GPH_pprintf(const Gpt* p, const char* fmt, ...) {
 int GPH_printf(float x, float y, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string text = vformat(fmt, ap);
+  std::string text = gks_vformat(fmt, ap);
   va_end(ap);
   Gpt p = {x, y};
   return gtext(&p, text.c_str());

@@ -17,6 +17,7 @@
 #include "base/resrc.h"
 #include "base/string.h"
 #include "gks/gks.h"
+#include "gks/gks_fileopt.h"
 #include "gks/gks_out.h"
 #include "gks/gks_ps.h"
 
@@ -73,10 +74,6 @@ void set_shade(float gray) {
   hp.fill_level = gray;
 }
 
-const char* option_value(const std::string& item, size_t n) {
-  return item.size() > n ? item.c_str() + n : "";
-}
-
 // One option item; `from_env` allows the roll-paper width.
 void apply_option(const std::string& item, bool from_env) {
   if (item.empty()) return;
@@ -92,21 +89,16 @@ void apply_option(const std::string& item, bool from_env) {
   } else if (stricmp(s, "land") == 0) {
     hp.pr_rot = 0;
   } else if (strnicmp(s, "scale", 5) == 0) {
-    float v = float(atof(option_value(item, 6)));
-    if (v > 0 && v <= 100) {
-      hp.pr_scale = v;
-    } else {
-      gerr_printf("gopen_ws", "invalid HPGL scale: %s\n", s);
-    }
+    if (!gopt_scale(item, &hp.pr_scale)) gerr_printf("gopen_ws", "invalid HPGL scale: %s\n", s);
   } else if (strnicmp(s, "lwidth", 6) == 0) {
-    float v = float(atof(option_value(item, 7)));
+    float v = float(atof(gopt_value(item, 7)));
     if (v > 0 && v <= 100) {
       hp.base_width = v;
     } else {
       gerr_printf("gopen_ws", "invalid HPGL line width: %s\n", s);
     }
   } else if (strnicmp(s, "rot", 3) == 0) {
-    const char* v = option_value(item, 4);
+    const char* v = gopt_value(item, 4);
     int r = atoi(v);
     if (*v && (r == 0 || r == 90 || r == 180 || r == 270)) {
       hp.pr_rot = r;
@@ -114,7 +106,7 @@ void apply_option(const std::string& item, bool from_env) {
       gerr_printf("gopen_ws", "invalid HPGL rotation: %s\n", s);
     }
   } else if (from_env && strnicmp(s, "roll", 4) == 0) {
-    float w = float(atof(option_value(item, 5)));
+    float w = float(atof(gopt_value(item, 5)));
     if (w > 1 && w < 1000) {
       hp.sx = w;
       hp.sy = 23.5f;
@@ -122,14 +114,7 @@ void apply_option(const std::string& item, bool from_env) {
       gerr_printf("gopen_ws", "invalid HPGL roll width: %s\n", s);
     }
   } else if (strnicmp(s, "sz", 2) == 0) {
-    float w = 0, h = 0;
-    if (sscanf(option_value(item, 3), "%fx%f", &w, &h) == 2 && w > 1 && h > 1 && w < 1000 &&
-        h < 1000) {
-      hp.sx = w;
-      hp.sy = h;
-    } else {
-      gerr_printf("gopen_ws", "invalid HPGL page size: %s\n", s);
-    }
+    if (!gopt_page_size(item, &hp.sx, &hp.sy)) gerr_printf("gopen_ws", "invalid HPGL page size: %s\n", s);
   } else if (!gps_page_size(s, &hp.sx, &hp.sy)) {
     gerr_printf("gopen_ws", "unknown HPGL option: %s\n", s);
   }
@@ -137,30 +122,11 @@ void apply_option(const std::string& item, bool from_env) {
 
 // Part of the page given to the plot, from the geometry setting: a panel
 // of the page as in PostScript, or sizes and offsets in hundredths of an
-// inch.
+// inch, offsets counted from the plotter's 10-unit margin.
 void apply_geometry(int* w, int* h, int* x, int* y) {
   const char* g = RES_get("geometry");
   if (!g || !*g) g = getenv("zorhp_geometry");
-  if (!g || !*g) return;
-  if (gps_panel_geometry(g, w, h, x, y)) return;
-  long a = 0, b = 0, c = 0, d = 0;
-  auto units = [](long v) {
-    return int(double(std::max(-100000L, std::min(v, 100000L))) * (kUnitsPerInch / 100.0));
-  };
-  int n = sscanf(g, "%ldx%ld%ld%ld", &a, &b, &c, &d);
-  if (n == 4 || n == 2) {
-    if (units(a) >= 1 && units(b) >= 1) {
-      *w = units(a);
-      *h = units(b);
-    }
-    if (n == 4) {
-      *x = units(c) + 10;
-      *y = units(d) + 10;
-    }
-  } else if (sscanf(g, "%ld%ld", &a, &b) == 2) {
-    *x = units(a) + 10;
-    *y = units(b) + 10;
-  }
+  gopt_geometry(g, 100000, kUnitsPerInch / 100.0, 10, w, h, x, y);
 }
 
 void reset_options() {
@@ -188,18 +154,7 @@ class HpglDevice : public GksDevice {
     }
     reset_options();
     ghpgl_init();
-    if (const char* env = getenv("zorhp_param")) {
-      std::string all = env;
-      size_t start = 0;
-      for (;;) {
-        size_t comma = all.find(',', start);
-        apply_option(
-            all.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
-            true);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
-    }
+    gopt_each(getenv("zorhp_param"), [](const std::string& item) { apply_option(item, true); });
     for (size_t i = 1; i < items.size(); ++i) apply_option(items[i], false);
     int w = int((hp.sx - 0.5f) * kUnitsPerInch), h = int((hp.sy - 0.5f) * kUnitsPerInch);
     int x = 10, y = 10;

@@ -1,6 +1,7 @@
 // Text metafile driver, metafile replay and the redraw list written as a
 // metafile.
 #include "gks/gks_meta.h"
+#include "gks/gks_fileopt.h"
 #include "gks/gks_out.h"
 
 #include <algorithm>
@@ -222,26 +223,9 @@ void close_stream() {
 }
 
 // The geometry setting: a panel as for PostScript, or sizes and offsets in
-// whole inches ("%dx%d%d%d" or the offsets alone).
+// whole inches ("%dx%d%d%d" or the offsets alone), in hundredths.
 void apply_geometry(int* w, int* h, int* x, int* y) {
-  const char* g = RES_get("geometry");
-  if (!g || !*g || gps_panel_geometry(g, w, h, x, y)) return;
-  long a = 0, b = 0, c = 0, d = 0;
-  auto units = [](long v) { return int(std::max(-1000L, std::min(v, 1000L)) * 100); };
-  int n = sscanf(g, "%ldx%ld%ld%ld", &a, &b, &c, &d);
-  if (n == 4 || n == 2) {
-    if (units(a) >= 1 && units(b) >= 1) {
-      *w = units(a);
-      *h = units(b);
-    }
-    if (n == 4) {
-      *x = units(c);
-      *y = units(d);
-    }
-  } else if (sscanf(g, "%ld%ld", &a, &b) == 2) {
-    *x = units(a);
-    *y = units(b);
-  }
+  gopt_geometry(RES_get("geometry"), 1000, 100.0, 0, w, h, x, y);
 }
 
 class MetaDevice : public GksDevice {

@@ -1,6 +1,7 @@
 // PostScript driver. Coordinates are points (1/72 inch) from the print
 // conversions of the kernel, origin at the lower left of the plot area.
 #include "gks/gks_ps.h"
+#include "gks/gks_fileopt.h"
 #include "gks/gks_out.h"
 
 #include <sys/stat.h>
@@ -204,11 +205,6 @@ void reset_options() {
   ps.has_clip = false;
 }
 
-// Text after the first n characters of an option item, or "".
-const char* option_value(const std::string& item, size_t n) {
-  return item.size() > n ? item.c_str() + n : "";
-}
-
 void apply_option(const std::string& item) {
   if (item.empty()) return;
   const char* s = item.c_str();
@@ -226,57 +222,28 @@ void apply_option(const std::string& item) {
   } else if (stricmp(s, "gray") == 0) {
     ps.pr_color = 0;
   } else if (strnicmp(s, "scale", 5) == 0) {
-    float v = float(atof(option_value(item, 6)));
-    if (v > 0 && v <= 100) {
-      ps.pr_scale = v;
-    } else {
-      gerr_printf("gopen_ws", "invalid postscript scale: %s\n", s);
-    }
+    if (!gopt_scale(item, &ps.pr_scale)) gerr_printf("gopen_ws", "invalid postscript scale: %s\n", s);
   } else if (strnicmp(s, "lwidth", 6) == 0) {
-    int v = atoi(option_value(item, 7));
+    int v = atoi(gopt_value(item, 7));
     if (v > 0 && v <= 100) {
       ps.base_width = float(v);
     } else {
       gerr_printf("gopen_ws", "invalid postscript line width: %s\n", s);
     }
   } else if (strnicmp(s, "sz", 2) == 0) {
-    float w = 0, h = 0;
-    if (sscanf(option_value(item, 3), "%fx%f", &w, &h) == 2 && w > 1 && h > 1 && w < 1000 &&
-        h < 1000) {
-      ps.sx = w;
-      ps.sy = h;
-    } else {
-      gerr_printf("gopen_ws", "invalid postscript page size: %s\n", s);
-    }
+    if (!gopt_page_size(item, &ps.sx, &ps.sy)) gerr_printf("gopen_ws", "invalid postscript page size: %s\n", s);
   } else if (!gps_page_size(s, &ps.sx, &ps.sy)) {
     gerr_printf("gopen_ws", "unknown postscript option: %s\n", s);
   }
 }
 
-// Part of the page given to the plot, from the geometry setting.
+// Part of the page given to the plot, from the geometry setting: sizes and
+// offsets in hundredths of an inch, kept within a sane range.
 void apply_geometry(int* w, int* h, int* x, int* y) {
   const char* g = RES_get("geometry");
   if (!g || !*g) g = getenv("zorps_geometry");
   if (!g || !*g) g = getenv("PSGEOMETRY");
-  if (!g || !*g) return;
-  if (gps_panel_geometry(g, w, h, x, y)) return;
-  // Sizes and offsets in hundredths of an inch, kept within a sane range.
-  long a = 0, b = 0, c = 0, d = 0;
-  auto points = [](long v) { return int(double(std::max(-100000L, std::min(v, 100000L))) * 0.72); };
-  int n = sscanf(g, "%ldx%ld%ld%ld", &a, &b, &c, &d);
-  if (n == 4 || n == 2) {
-    if (points(a) >= 1 && points(b) >= 1) {
-      *w = points(a);
-      *h = points(b);
-    }
-    if (n == 4) {
-      *x = points(c);
-      *y = points(d);
-    }
-  } else if (sscanf(g, "%ld%ld", &a, &b) == 2) {
-    *x = points(a);
-    *y = points(b);
-  }
+  gopt_geometry(g, 100000, 0.72, 0, w, h, x, y);
 }
 
 class PsDevice : public GksDevice {
@@ -298,16 +265,7 @@ class PsDevice : public GksDevice {
       return -1;
     }
     gps_init();
-    if (const char* env = getenv("zorps_param")) {
-      std::string all = env;
-      size_t start = 0;
-      for (;;) {
-        size_t comma = all.find(',', start);
-        apply_option(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
-    }
+    gopt_each(getenv("zorps_param"), apply_option);
     for (size_t i = 1; i < items.size(); ++i) apply_option(items[i]);
     // Encapsulated output is a single picture: a page appended to an existing
     // file is written as an ordinary page.
