@@ -1,6 +1,9 @@
 #include "base/string.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -126,4 +129,30 @@ void str_copy(char* dst, const char* src, size_t size) {
   size_t n = strnlen(src, size - 1);
   memcpy(dst, src, n);
   dst[n] = '\0';
+}
+
+bool str_to_float(const std::string& s, float* out) {
+  const char* p = s.c_str();
+  char* end = nullptr;
+  const double v = strtod(p, &end);
+  if (end == p || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
+  *out = static_cast<float>(v);
+  return true;
+}
+
+bool str_to_long(const std::string& s, long* out, bool whole) {
+  const char* p = s.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long v = strtol(p, &end, 10);
+  if (end == p || errno == ERANGE || (whole && *end != '\0')) return false;
+  *out = v;
+  return true;
+}
+
+bool str_to_int(const std::string& s, int* out) {
+  long v = 0;
+  if (!str_to_long(s, &v) || v < INT_MIN || v > INT_MAX) return false;
+  *out = static_cast<int>(v);
+  return true;
 }

@@ -25,3 +25,11 @@ char* set_num(char* buffer, const char* format, float value);
 // Copies at most size-1 bytes of src into dst and always terminates; the
 // bounded copy every fixed-size field of the program goes through.
 void str_copy(char* dst, const char* src, size_t size);
+
+// Numbers read as leniently as "%f" and "%d": leading white space is skipped
+// and text after the number ignored. False for text that does not start with
+// a number and for values that are not finite or do not fit the type; with
+// `whole`, also for text after the number.
+bool str_to_float(const std::string& s, float* out);
+bool str_to_int(const std::string& s, int* out);
+bool str_to_long(const std::string& s, long* out, bool whole = false);

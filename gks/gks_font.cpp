@@ -75,14 +75,6 @@ void read_list_file(FILE* f, size_t max, bool whole_rest) {
   }
 }
 
-bool parse_int(const std::string& tok, long* v) {
-  if (tok.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  *v = strtol(tok.c_str(), &end, 10);
-  return errno == 0 && *end == '\0';
-}
-
 int corrupt(const char* name, const char* why) {
   MESS_print(MESS_WARN, "read_font: corrupt font file %s: %s\n", name, why);
   return -1;
@@ -154,7 +146,7 @@ int gfont_read_file(const char* name, StrokeFont* font) {
   StrokeFont out;
   size_t k = 0;
   long v;
-  if (tokens.empty() || !parse_int(tokens[0], &v)) return corrupt(name, "no data");
+  if (tokens.empty() || !str_to_long(tokens[0], &v, true)) return corrupt(name, "no data");
   bool labelled = v != 255;
   ++k;
   if (labelled) {
@@ -164,7 +156,7 @@ int gfont_read_file(const char* name, StrokeFont* font) {
   }
   bool ended = false;
   while (k < tokens.size()) {
-    if (!parse_int(tokens[k++], &v) || v < 0 || v > 255) return corrupt(name, "stroke data is not a byte");
+    if (!str_to_long(tokens[k++], &v, true) || v < 0 || v > 255) return corrupt(name, "stroke data is not a byte");
     if (v == 254) {
       ended = true;
       break;
@@ -177,7 +169,7 @@ int gfont_read_file(const char* name, StrokeFont* font) {
   out.db.push_back(255);
 
   for (int c = 0; c < 256; ++c) {
-    if (k >= tokens.size() || !parse_int(tokens[k++], &v)) return corrupt(name, "fewer than 256 glyph indexes");
+    if (k >= tokens.size() || !str_to_long(tokens[k++], &v, true)) return corrupt(name, "fewer than 256 glyph indexes");
     if (v < -1 || v >= long(out.db.size())) return corrupt(name, "glyph index outside the data");
     out.index[c] = int(v);
   }

@@ -78,29 +78,6 @@ bool has_prefix(const std::string& s, const char* prefix) {
   return strnicmp(s.c_str(), prefix, static_cast<int>(strlen(prefix))) == 0;
 }
 
-// ---- number conversions, as lenient as "%f" and "%d" (trailing text is
-// ignored) but refusing values that are not finite or do not fit.
-
-bool to_float(const std::string& s, float* out) {
-  const char* p = s.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const double v = strtod(p, &end);
-  if (end == p || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
-  *out = static_cast<float>(v);
-  return true;
-}
-
-bool to_int(const std::string& s, int* out) {
-  const char* p = s.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const long v = strtol(p, &end, 10);
-  if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-  *out = static_cast<int>(v);
-  return true;
-}
-
 std::vector<std::string> split_all(const std::string& s, char delim) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -116,7 +93,7 @@ std::vector<std::string> split_all(const std::string& s, char delim) {
 // An optional float field: empty leaves the value missing.
 bool opt_float(const std::string& s, float* out) {
   if (s.empty()) return true;
-  return to_float(s, out);
+  return str_to_float(s, out);
 }
 
 // KEYWORD, KEYWORD:PLON or KEYWORD[:e][:PLAT[:PLON[:P1[:P2[:P3[:P4]]]]]].
@@ -224,13 +201,13 @@ Status set_params(const std::vector<Kind>& form, const std::vector<std::string>&
     bool ok = false;
     switch (kinds[t]) {
       case K_PROJ: ok = decode_proj(s, d); break;
-      case K_PLON: ok = to_float(s, &d->plon); break;
-      case K_CLAT: ok = to_float(s, &d->clat); break;
-      case K_CLON: ok = to_float(s, &d->clon); break;
-      case K_NX: ok = to_int(s, &d->nx); break;
-      case K_NY: ok = to_int(s, &d->ny); break;
-      case K_DX: ok = to_float(s, &d->dx); break;
-      case K_DY: ok = to_float(s, &d->dy); break;
+      case K_PLON: ok = str_to_float(s, &d->plon); break;
+      case K_CLAT: ok = str_to_float(s, &d->clat); break;
+      case K_CLON: ok = str_to_float(s, &d->clon); break;
+      case K_NX: ok = str_to_int(s, &d->nx); break;
+      case K_NY: ok = str_to_int(s, &d->ny); break;
+      case K_DX: ok = str_to_float(s, &d->dx); break;
+      case K_DY: ok = str_to_float(s, &d->dy); break;
       case K_ID: ok = decode_id(s, d); break;
       case K_REG: return decode_region(s, d, depth, result);
     }
@@ -343,7 +320,7 @@ int read_entry(const std::string& line, std::string& abbrev, std::string& desc, 
   if (!(in >> abbrev)) return 0;
   if (!(in >> desc)) return 1;
   std::string flag;
-  if (!(in >> flag) || !to_int(flag, &show)) return 1;
+  if (!(in >> flag) || !str_to_int(flag, &show)) return 1;
   if (!(in >> domain)) return 2;
   return 3;
 }

@@ -84,25 +84,6 @@ bool header_line(FILE* f, std::string& out, size_t max = kMaxHeaderLine) {
   return any;
 }
 
-bool parse_float(const std::string& s, float* out) {
-  const char* p = s.c_str();
-  char* end = nullptr;
-  const double v = strtod(p, &end);
-  if (end == p || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
-  *out = static_cast<float>(v);
-  return true;
-}
-
-bool parse_int(const std::string& s, int* out) {
-  const char* p = s.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const long v = strtol(p, &end, 10);
-  if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-  *out = static_cast<int>(v);
-  return true;
-}
-
 // The colon-separated values after a projection word ("PS:-105.0" ...),
 // as many as convert in order.
 int word_values(const std::string& word, float* vals, int max) {
@@ -111,7 +92,7 @@ int word_values(const std::string& word, float* vals, int max) {
   while (pos != std::string::npos && n < max) {
     const size_t next = word.find(':', pos + 1);
     const std::string field = word.substr(pos + 1, next == std::string::npos ? next : next - pos - 1);
-    if (!parse_float(field, &vals[n])) break;
+    if (!str_to_float(field, &vals[n])) break;
     ++n;
     pos = next;
   }
@@ -125,7 +106,7 @@ bool decode_geometry(const std::string& line, Domain* d, int* width, int* height
   std::string a, b;
   in >> a >> b;
   int w, h;
-  if (parse_int(a, &w) && parse_int(b, &h) && a.find_first_not_of("+-0123456789") == std::string::npos) {
+  if (str_to_int(a, &w) && str_to_int(b, &h) && a.find_first_not_of("+-0123456789") == std::string::npos) {
     *width = w;
     *height = h;
     d->nx = w;

@@ -59,6 +59,37 @@ TEST(Strings, SetNum) {
   EXPECT_STREQ(set_num(buf, "4.1.1", 1500.0f), "1500.0");
 }
 
+// The number readers shared by the domain strings, the native image header
+// and the font files: lenient like "%f"/"%d", but never an overflowed value.
+TEST(Strings, NumberReaders) {
+  struct Case {
+    const char* text;
+    bool int_ok;
+    int int_value;
+    bool whole_ok;
+  } cases[] = {
+      {"42", true, 42, true},          {" -7", true, -7, true},         {"12abc", true, 12, false},
+      {"3.9", true, 3, false},         {"", false, 0, false},           {"abc", false, 0, false},
+      {"+", false, 0, false},          {"2147483647", true, 2147483647, true},
+      {"2147483648", false, 0, true},  {"99999999999999999999", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    int i = -1;
+    EXPECT_EQ(str_to_int(c.text, &i), c.int_ok) << c.text;
+    EXPECT_EQ(i, c.int_ok ? c.int_value : -1) << c.text << ": a refused text leaves the value alone";
+    long l = 0;
+    EXPECT_EQ(str_to_long(c.text, &l, true), c.whole_ok) << c.text;
+  }
+  float f = -1;
+  EXPECT_TRUE(str_to_float(" 2.5e1x", &f));
+  EXPECT_EQ(f, 25.0f);
+  for (const char* bad : {"", "x1", "1e39", "inf", "nan", "-1e300"}) {
+    f = -1;
+    EXPECT_FALSE(str_to_float(bad, &f)) << bad;
+    EXPECT_EQ(f, -1) << bad;
+  }
+}
+
 TEST(LineReaders, SkipEmptyLinesAndStopAtEnd) {
   TempDir dir;
   std::string path = dir.file("lines.txt");
