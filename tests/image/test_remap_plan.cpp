@@ -27,6 +27,18 @@ Domain domain(const char* text) {
   return d;
 }
 
+// Remaps `img` onto `dom`; true when the remap replayed the plan kept from
+// the previous one, as its debug line tells.
+bool remap_replayed(IMG_report* img, const Domain& dom) {
+  MESS_set(1, MESS_DEBUG);
+  testing::internal::CaptureStdout();
+  const int rc = SAT_remap_image(img, &dom);
+  const std::string out = testing::internal::GetCapturedStdout();
+  MESS_set(0, MESS_WARN);
+  EXPECT_EQ(rc, 1);
+  return out.find("Remapping through the plan of the previous frame\n") != std::string::npos;
+}
+
 // Frame `k` of a loop: the same navigation, other pixels.
 void repaint(IMG_report* img, int k) {
   for (size_t i = 0; i < img->data.size(); ++i) img->data[i] = uint8_t(img->data[i] * 7 + i / 97 + size_t(k) * 31);
@@ -54,19 +66,20 @@ class RemapPlan : public ::testing::Test {
     IMG_report cached, fresh;
     IMG_copy(&cached, &in);
     IMG_copy(&fresh, &in);
-    EXPECT_EQ(SAT_remap_image(&cached, &out), 1);
-    // Navigation state that a zoom changes is restored around the fresh run.
-    std::vector<uint8_t> nav;
-    AREA_nav_key(&nav);
+    EXPECT_FALSE(remap_replayed(&cached, out)) << what << ": the plan of another image was replayed";
     SAT_remap_cache(0);
     EXPECT_EQ(SAT_remap_image(&fresh, &out), 1);
     SAT_remap_cache(1);
     EXPECT_TRUE(cached.data == fresh.data) << what << ": the plan gave other pixels than navigating";
-    // Turning the cache off and on dropped the plan: rebuild it for the next frame.
-    IMG_report again;
+    // Turning the cache off and on dropped the plan: the next remap builds
+    // it again and the one after replays it.
+    IMG_report again, replay;
     IMG_copy(&again, &in);
-    SAT_remap_image(&again, &out);
+    IMG_copy(&replay, &in);
+    EXPECT_FALSE(remap_replayed(&again, out)) << what;
+    EXPECT_TRUE(remap_replayed(&replay, out)) << what << ": the same image again did not replay the plan";
     EXPECT_TRUE(again.data == cached.data) << what;
+    EXPECT_TRUE(replay.data == cached.data) << what;
     return cached.data;
   }
 };
@@ -98,20 +111,22 @@ TEST_F(RemapPlan, LoopWithAZoomInTheMiddleMatchesNavigatingEveryFrame) {
           IMG_report cached, fresh;
           IMG_copy(&cached, &img);
           IMG_copy(&fresh, &img);
-          ASSERT_EQ(SAT_remap_image(&cached, &order[k]), 1);
+          // The plan kept is that of the previous frame's last remap.
+          const bool same_domain = k > 0 && DOM_comp(&order[k], &order[k - 1]) == 1;
+          EXPECT_EQ(remap_replayed(&cached, order[k]), same_domain) << what;
           const int was = SAT_remap_cache(0);
           ASSERT_EQ(SAT_remap_image(&fresh, &order[k]), 1);
           SAT_remap_cache(was);
           // The fresh run dropped the plan: build it again from the same frame.
           IMG_report rebuilt;
           IMG_copy(&rebuilt, &img);
-          SAT_remap_image(&rebuilt, &order[k]);
+          EXPECT_FALSE(remap_replayed(&rebuilt, order[k])) << what;
           ASSERT_TRUE(cached.data == fresh.data) << what;
           ASSERT_TRUE(rebuilt.data == fresh.data) << what;
           // Replay now (plan from `rebuilt`) must give the same bytes again.
           IMG_report replay;
           IMG_copy(&replay, &img);
-          SAT_remap_image(&replay, &order[k]);
+          EXPECT_TRUE(remap_replayed(&replay, order[k])) << what;
           ASSERT_TRUE(replay.data == fresh.data) << what << " (replayed)";
           px = fresh.data;
         }
@@ -153,7 +168,7 @@ TEST_F(RemapPlan, ImagesWhoseNavigationDiffersAreNavigatedAgain) {
   IMG_report cached, fresh;
   IMG_copy(&cached, &b);
   IMG_copy(&fresh, &b);
-  ASSERT_EQ(SAT_remap_image(&cached, &out), 1);
+  EXPECT_FALSE(remap_replayed(&cached, out)) << "the plan of another navigation was replayed";
   SAT_remap_cache(0);
   ASSERT_EQ(SAT_remap_image(&fresh, &out), 1);
   EXPECT_TRUE(cached.data == fresh.data) << "the plan of another navigation was replayed";
