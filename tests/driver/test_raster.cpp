@@ -28,6 +28,13 @@ std::string identify_tool() {
   return "";
 }
 
+// At the end of a test whose other checks ran: the test is reported as
+// skipped, naming the decoder that was missing, when one of them was.
+void skip_unless_tools(const std::string& giftext, const std::string& identify) {
+  if (giftext.empty()) GTEST_SKIP() << "giftext (giflib tools) not installed: its decoding was not checked";
+  if (identify.empty()) GTEST_SKIP() << "ImageMagick identify not installed: its decoding was not checked";
+}
+
 RunOptions headless(const TempDir& dir) {
   RunOptions opt;
   opt.cwd = dir.path();
@@ -74,11 +81,13 @@ TEST_P(SameAsWindow, GifBytes) {
     EXPECT_NE(t.out.find("Width = 640, Height = 512"), std::string::npos) << t.out;
   }
   // ImageMagick decodes it.
-  if (const std::string identify = identify_tool(); !identify.empty()) {
+  const std::string identify = identify_tool();
+  if (!identify.empty()) {
     const RunResult t = run_program({identify, "-format", "%m %wx%h\n", dir.file("raster.gif")});
     EXPECT_EQ(t.status, 0) << t.err;
     EXPECT_EQ(t.out, "GIF 640x512\n") << t.err;
   }
+  skip_unless_tools(giftext, identify);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SameAsWindow,
@@ -161,6 +170,7 @@ TEST(RasterLoop, SixFilesAsOneAnimatedGif) {
 
   // giflib sees the six images and the looping extension.
   const std::string giftext = giftext_tool();
+  const std::string identify = identify_tool();
   if (!giftext.empty()) {
     const RunResult t = run_program({giftext, dir.file("loop.gif")});
     EXPECT_EQ(t.status, 0) << t.err;
@@ -169,7 +179,7 @@ TEST(RasterLoop, SixFilesAsOneAnimatedGif) {
     EXPECT_NE(t.out.find("DelayTime: 100"), std::string::npos);
   }
   // ImageMagick sees the six frames, their delays and the looping count.
-  if (const std::string identify = identify_tool(); !identify.empty()) {
+  if (!identify.empty()) {
     const RunResult t = run_program({identify, "-format", "%T ", dir.file("loop.gif")});
     EXPECT_EQ(t.status, 0) << t.err;
     EXPECT_EQ(t.out, "50 50 50 50 50 100 ") << t.err;
@@ -185,6 +195,7 @@ TEST(RasterLoop, SixFilesAsOneAnimatedGif) {
   EXPECT_EQ(gif_blocks(read_file(dir.file("slow.gif"))).delays, (std::vector<int>{20, 20, 300}));
   // Only the animation was asked for: no frame files.
   EXPECT_FALSE(file_exists(dir.file("zor.gif")));
+  skip_unless_tools(giftext, identify);
 }
 
 // The device word: the picture type from the name's extension, every dump
@@ -195,15 +206,18 @@ TEST(RasterDevice, NamesTypesAndFailures) {
   struct Case {
     std::vector<std::string> args;
     const char* file;
-    const char* magic;
+    std::string magic;
+    size_t at;  // where the magic stands in the file
   };
   const std::vector<Case> cases = {
-      {{"-de", "g,p.png"}, "p.png", "\x89PNG"},
-      {{"-de", "g,x.xwd"}, "x.xwd", ""},
-      {{"-de", "g,n.img"}, "n.img", "ZORIMG"},
-      {{"-de", "g"}, "zor.gif", "GIF89a"},
+      {{"-de", "g,p.png"}, "p.png", "\x89PNG", 0},
+      // An X window dump has no magic text: its second big-endian word is
+      // the dump format version, 7 (X11's XWDFile.h).
+      {{"-de", "g,x.xwd"}, "x.xwd", std::string("\0\0\0\x07", 4), 4},
+      {{"-de", "g,n.img"}, "n.img", "ZORIMG", 0},
+      {{"-de", "g"}, "zor.gif", "GIF89a", 0},
       // No display named: the picture is drawn in memory.
-      {{"-pp", "png=auto.png"}, "auto.png", "\x89PNG"},
+      {{"-pp", "png=auto.png"}, "auto.png", "\x89PNG", 0},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-ba", "-input", "awip", "-ge", "200x150"};
@@ -213,7 +227,8 @@ TEST(RasterDevice, NamesTypesAndFailures) {
     EXPECT_EQ(r.status, 0) << c.file << r.out << r.err;
     const std::string bytes = read_file(dir.file(c.file));
     ASSERT_FALSE(bytes.empty()) << c.file << r.out << r.err;
-    EXPECT_EQ(bytes.compare(0, strlen(c.magic), c.magic), 0) << c.file;
+    ASSERT_GT(bytes.size(), c.at + c.magic.size()) << c.file;
+    EXPECT_EQ(bytes.substr(c.at, c.magic.size()), c.magic) << c.file;
   }
   // An unknown extension writes a GIF and says so.
   RunResult r = run_sat({"-ba", "-input", "awip", "-de", "g,odd.pic", in}, headless(dir));

@@ -139,14 +139,13 @@ TEST_P(Dump, GifPngAndXwdOfTheWindow) {
 
   // The dumps, too, read right in an independent reader.
   const std::string gdal = find_tool("gdal_translate");
-  if (!gdal.empty()) {
-    const RunResult r = run_program({gdal, "-q", "-of", "PNG", "-expand", "rgb", gif, dir.file("gdal.png")});
-    ASSERT_EQ(r.status, 0) << r.err;
-    Raster ras;
-    ASSERT_TRUE(read_png(dir.file("gdal.png"), ras));
-    EXPECT_EQ(Rgb({ras.at(5, 5)[0], ras.at(5, 5)[1], ras.at(5, 5)[2]}), kRed);
-    EXPECT_EQ(Rgb({ras.at(70, 55)[0], ras.at(70, 55)[1], ras.at(70, 55)[2]}), kGreen);
-  }
+  if (gdal.empty()) GTEST_SKIP() << "no gdal_translate: the dump was not read by an independent reader";
+  const RunResult r = run_program({gdal, "-q", "-of", "PNG", "-expand", "rgb", gif, dir.file("gdal.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Raster ras;
+  ASSERT_TRUE(read_png(dir.file("gdal.png"), ras));
+  EXPECT_EQ(Rgb({ras.at(5, 5)[0], ras.at(5, 5)[1], ras.at(5, 5)[2]}), kRed);
+  EXPECT_EQ(Rgb({ras.at(70, 55)[0], ras.at(70, 55)[1], ras.at(70, 55)[2]}), kGreen);
 }
 
 // The dumps of the X tools and the depth of the window are the window's own.

@@ -19,6 +19,19 @@
 
 namespace {
 
+// The text without the line that names the time the file was made.
+std::string undated(std::string s) {
+  const size_t at = s.find("CreationDate: ");
+  if (at != std::string::npos) s.erase(at, s.find('\n', at) - at);
+  return s;
+}
+
+int count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
 class OverlayReuse : public PlotTest {
  protected:
   // Draws a loop of eight frames as the frame loop does (an image, the map
@@ -89,19 +102,28 @@ TEST_F(OverlayReuse, PictureLoopWithAZoomGivesThePicturesOfDrawingAnew) {
     EXPECT_FALSE(fresh[0] == fresh[3]) << dev << ": the zoom should change the picture";
     EXPECT_FALSE(fresh[0] == fresh[1]) << dev << ": the frames' images differ";
   }
+  if (devices.size() == 1) GTEST_SKIP() << "no X server, the window was not checked: " << XvfbServer::shared().error();
 }
 
 TEST_F(OverlayReuse, FileWorkstationsDrawEveryFrame) {
-  for (const char* dev : {"p,out", "h,out", "m,out"}) {
+  // The start of the wide domain's first map outline as each device writes
+  // it: drawn again in each of the five wide frames (0 to 2, 6 and 7).
+  struct Case {
+    const char* dev;
+    const char* first_outline;
+  } cases[] = {{"p,out", "\n28.31 157.46 mv\n"},
+               {"h,out", "PU406,2252;PD420,2251;"},
+               {"m,out", "\nPL 14 -26.189133,61.864193 "}};
+  for (const Case& c : cases) {
     int puts_fresh = 0, puts_reused = 0;
-    const std::vector<std::string> fresh = loop({"-de", dev}, false, &puts_fresh);
-    const std::vector<std::string> reused = loop({"-de", dev}, true, &puts_reused);
-    EXPECT_EQ(puts_reused, 0) << dev;
+    const std::vector<std::string> fresh = loop({"-de", c.dev}, false, &puts_fresh);
+    const std::vector<std::string> reused = loop({"-de", c.dev}, true, &puts_reused);
+    EXPECT_EQ(puts_reused, 0) << c.dev;
     ASSERT_EQ(fresh.size(), 1u);
     ASSERT_EQ(reused.size(), 1u);
-    EXPECT_GT(fresh[0].size(), 1000u) << dev;
-    // The files carry the time they were made: compare what follows it.
-    EXPECT_EQ(fresh[0].size(), reused[0].size()) << dev;
+    EXPECT_EQ(count(fresh[0], c.first_outline), 5) << c.dev;
+    // The files carry the time they were made: compare all but that line.
+    EXPECT_TRUE(undated(fresh[0]) == undated(reused[0])) << c.dev << ": asking for reuse changed the file";
   }
 }
 
