@@ -13,10 +13,17 @@
 // lines after every change and at "quit"; `-l` logs each received message as
 // its code, a blank and its text. SIGINT or SIGTERM removes the queue and
 // ends the program.
+//
+// The peer frames its messages itself with msgsnd/msgrcv, from the
+// protocol's description and not from the client's queue code, so that a
+// framing fault of the client shows as a failed exchange: a received message
+// that is not exactly one type and 120 text bytes is reported on standard
+// error and not answered.
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -27,15 +34,26 @@
 #include <string>
 
 #include "base/mess.h"
-#include "base/mqueue.h"
 
 namespace {
 
 enum class Mode { answer, close, silent, refuse, gone };
 
-constexpr int kClose = 1;  // code of a closing message
-constexpr int kGone = -3;  // closing code: the window program went away
+// The queue protocol of the loop window.
+constexpr size_t kTextSize = 120;     // text bytes of every message: the code, then the text
+constexpr long kToWindow = 1;         // type of every message a client sends
+constexpr long kConnectAnswer = 2;    // type of the answer to a connection
+constexpr int kConnect = -1;          // code of a connection request (written "/")
+constexpr int kAccept = 2;            // code of an accepted connection
+constexpr int kClose = 1;             // code of a closing message
+constexpr int kGone = -3;             // closing code: the window program went away
 constexpr int kFirstChannel = 3;
+constexpr int kMaxChannel = 127 - '0';  // the largest code one byte can carry
+
+struct Wire {
+  long type;
+  char text[kTextSize];
+};
 
 volatile sig_atomic_t g_stop = 0;
 void on_stop(int) { g_stop = 1; }
@@ -65,23 +83,65 @@ struct Peer {
     out << code << " " << text << "\n";
   }
 
-  void send(int channel, int code, const std::string& text) const { MQ_send(qid, channel, code, text); }
+  // One message of type `channel`: '0' + code, the text (cut to leave a
+  // NUL at the end), NUL padding to the full size.
+  void send(long channel, int code, const std::string& text) const {
+    Wire m{};
+    m.type = channel;
+    m.text[0] = char('0' + code);
+    memcpy(m.text + 1, text.data(), std::min(text.size(), kTextSize - 2));
+    while (msgsnd(qid, &m, sizeof m.text, 0) != 0) {
+      if (errno != EINTR || g_stop) {
+        MESS_print(MESS_ERROR, "zorloopwin: send failed: %s\n", strerror(errno));
+        return;
+      }
+    }
+  }
+
+  // Waits for the next message to the window: 1 with its code and text,
+  // 0 when interrupted or when the message was not framed as the protocol
+  // says (reported), -1 when the queue failed.
+  int receive(int& code, std::string& text) const {
+    Wire m{};
+    const ssize_t n = msgrcv(qid, &m, sizeof m.text, kToWindow, 0);
+    if (n < 0) {
+      if (errno == EINTR) return 0;
+      if (errno == E2BIG) {
+        MESS_print(MESS_ERROR, "zorloopwin: a message longer than %zu text bytes\n", kTextSize);
+        // Take it off the queue so the link goes on.
+        msgrcv(qid, &m, sizeof m.text, kToWindow, MSG_NOERROR | IPC_NOWAIT);
+        return 0;
+      }
+      return -1;
+    }
+    if (size_t(n) != kTextSize) {
+      MESS_print(MESS_ERROR, "zorloopwin: a message of %zd text bytes, not %zu\n", n, kTextSize);
+      return 0;
+    }
+    if (memchr(m.text + 1, '\0', kTextSize - 1) == nullptr) {
+      MESS_print(MESS_ERROR, "zorloopwin: a message text without its NUL\n");
+      return 0;
+    }
+    code = int(static_cast<unsigned char>(m.text[0])) - '0';
+    text = m.text + 1;
+    return 1;
+  }
 
   void handle(int code, const std::string& text) {
     log(code, text);
-    if (code == MQ_CODE_CONNECT) {
+    if (code == kConnect) {
       if (mode == Mode::refuse) {
-        send(int(MQ_CONNECT_ANSWER), 0, "");
+        send(kConnectAnswer, 0, "");
         return;
       }
       last_channel = next_channel;
-      next_channel = next_channel >= MQ_MAX_CHANNEL ? kFirstChannel : next_channel + 1;
-      send(int(MQ_CONNECT_ANSWER), MQ_CODE_ACCEPT, std::to_string(last_channel));
+      next_channel = next_channel >= kMaxChannel ? kFirstChannel : next_channel + 1;
+      send(kConnectAnswer, kAccept, std::to_string(last_channel));
       return;
     }
     if (mode == Mode::silent) return;
     // Clients send their channel as the code.
-    int channel = code >= kFirstChannel && code <= MQ_MAX_CHANNEL ? code : last_channel;
+    int channel = code >= kFirstChannel && code <= kMaxChannel ? code : last_channel;
     if (text.rfind("query res ", 0) == 0) {
       if (mode == Mode::gone) {
         send(channel, kGone, "");
@@ -89,7 +149,7 @@ struct Peer {
       }
       auto it = store.find(text.substr(10));
       if (mode == Mode::answer && it != store.end())
-        send(channel, 0, it->second.substr(0, MQ_MAX_TEXT - 1) + "\n");
+        send(channel, 0, it->second.substr(0, kTextSize - 3) + "\n");
       send(channel, kClose, "");
     } else if (text.rfind("set res ", 0) == 0) {
       std::string rest = text.substr(8);
@@ -183,7 +243,7 @@ int main(int argc, char** argv) {
   while (!g_stop) {
     int code = 0;
     std::string text;
-    int r = MQ_receive(peer.qid, MQ_TO_WINDOW, code, text, true);
+    int r = peer.receive(code, text);
     if (r < 0) {
       MESS_print(MESS_ERROR, "zorloopwin: receive failed: %s\n", strerror(errno));
       break;
