@@ -60,7 +60,7 @@ const BuiltIn kBuiltIns[] = {
   {RES_sat_path, "sat_path", "sp", 0, "zorsat", CV_path, "-sp path", "Satellite file path", HELP_NONE},
   {RES_city_file, "city_file", "cf", 0, "zorcity", CV_string, "-cf file", "City database file name", HELP_NONE},
   {RES_map_file, "map_file", "mf", 0, "zormap", CV_string, "-mf file[,file]", "Map database files", HELP_NONE},
-  {RES_inputg, "input", "inp", 0, "zorin", CV_string, "-in type", "Type of input", HELP_INPUT},
+  {RES_inputg, "input", "in", 0, "zorin", CV_string, "-in type", "Type of input (found from the file when not given)", HELP_INPUT},
   {RES_output, "output", "ou", 0, "zorout", CV_string, "-ou type", "Type of output", HELP_NONE},
   {RES_name_conv, "name_conv", "nc", 0, "zornameconv", CV_name, "-nc type", "Naming convention file name", HELP_NONE},
   {RES_in_file, "in_file", "if", 0, "zorinfile", CV_string, "-if type", "Input data file type", HELP_NONE},
@@ -79,7 +79,7 @@ const BuiltIn kBuiltIns[] = {
   {RES_plot_param, "plot_param", "pp", 0, "zorpltparam", CV_string, "-pp param", "Plot parameters", HELP_NONE},
   {RES_draw, "draw", "dr", 0, "zordraw", CV_draw, "-dr param[,...]", "Draw components: text,data,sum,map,none", HELP_NONE},
   {RES_label, "label", "la", 0, "zorlabel", CV_string, "-la label", "Plot labels", HELP_NONE},
-  {RES_con_interval, "con_interval", "in", 0, "zorconint", CV_float, "-in intrvl", "Contour interval", HELP_NONE},
+  {RES_con_interval, "con_interval", "int", 0, "zorconint", CV_float, "-int intrvl", "Contour interval", HELP_NONE},
   {RES_con_base, "con_base", "cb", 0, "zorconbase", CV_float, "-cb base", "Color fill contour/vector base value", HELP_NONE},
   {RES_font_list, "font_list", "fl", 0, "zorfontlist", CV_string, "-fl list", "List of fonts to use", HELP_NONE},
   {RES_color_table, "color_table", "ct", 0, "zorclrtbl", CV_string, "-ct file", "Color table file name", HELP_NONE},
@@ -790,7 +790,7 @@ int RES_help_item(res_type id) {
       break;
     case HELP_INPUT:
       print_help_line(b->help_opt, b->help_desc);
-      MESS_print(MESS_PRINT, "%s*area,img,awip,awipz,unisat,tiff,lrit,abi\n", indent15);
+      MESS_print(MESS_PRINT, "%sarea,img,awip,awipz,unisat,tiff,lrit,abi\n", indent15);
       break;
     case HELP_DOMAIN:
     case HELP_REGION:

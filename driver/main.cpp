@@ -10,20 +10,7 @@
 #include "base/system.h"
 #include "driver/sat_tool.h"
 #include "map/region.h"
-#include "sat/abi.h"
-
-namespace {
-
-bool known_input_type(int type) {
-  switch (type) {
-    case 50: case 51: case 53: case 54: case 55: case 59: case 60: case SAT_ABI_SOURCE:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
+#include "sat/sat_readers.h"
 
 int main(int argc, char** argv) {
   RES_init(argc, argv, SAT_keyed, SAT_positional);
@@ -41,7 +28,7 @@ int main(int argc, char** argv) {
   RES_getval("plot_domain", &domain, CV_domain);
 
   MESS_print_prog("SATELLITE IMAGE DISPLAY");
-  if (!known_input_type(FLAG_get(FLAG_INPUT))) return 0;
+  if (!SAT_reader_of_type(FLAG_get(FLAG_INPUT))) return 0;
 
   char filename[160] = "";
   FILE_get_file("Enter the satellite filename: ", filename);

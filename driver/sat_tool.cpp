@@ -22,13 +22,10 @@
 #include "map/plt_tool.h"
 #include "map/region.h"
 #include "sat/abi.h"
-#include "sat/gini.h"
 #include "sat/img_tool.h"
-#include "sat/lrit.h"
 #include "sat/sat_read.h"
+#include "sat/sat_readers.h"
 #include "sat/sat_tran.h"
-#include "sat/tiff.h"
-#include "sat/unisys.h"
 
 // The program's resources: keyed ones in the order help prints them, then
 // the positional file names.
@@ -56,8 +53,9 @@ struct DriverState {
   char filename[160] = "";
   Domain tmp_domain;
   Domain plot_domain;
-  int imager_source = 0;
-  int imager_type = 0;
+  // An input type chosen by "input" or "in_file"; otherwise each file's
+  // format is found from its content.
+  bool input_given = false;
   IMG_report image;
   bool plot_started = false;
   bool first_pass = false;
@@ -82,21 +80,19 @@ int SAT_set_date(const Date* date) {
 int SAT_in_file() {
   FILE_set_name("sat_vis");
   FLAG_set(FLAG_INPUT, 51);
-
-  static const WordType input_words[] = {
-      {"area", 51, nullptr}, {"img", 50, "sat_img"}, {"awipz", 54, nullptr}, {"awip", 53, nullptr},
-      {"unisat", 55, nullptr}, {"tiff", 59, nullptr}, {"lrit", 60, nullptr},
-      {"abi", SAT_ABI_SOURCE, "sat_abi"},
+  g.input_given = false;
+  auto choose = [](int type) {
+    FLAG_set(FLAG_INPUT, type);
+    g.input_given = true;
   };
+
   std::vector<std::string> words;
   RES_getvals("input", words);
   for (const std::string& w : words) {
-    for (const WordType& it : input_words) {
-      if (stricmp(w.c_str(), it.word) != 0) continue;
-      FLAG_set(FLAG_INPUT, it.type);
-      if (it.conv) FILE_set_name(it.conv);
-      break;
-    }
+    const SAT_input_word* it = SAT_input_word_of(w.c_str());
+    if (!it) continue;
+    choose(it->type);
+    if (it->conv) FILE_set_name(it->conv);
   }
 
   // in_file words: plain conventions, or a reader prefix whose convention
@@ -109,7 +105,7 @@ int SAT_in_file() {
   for (const std::string& w : words) {
     const char* s = w.c_str();
     if (stricmp(s, "area") == 0) {
-      FLAG_set(FLAG_INPUT, 51);
+      choose(51);
     } else if (stricmp(s, "vis") == 0) {
       FILE_set_name("sat_vis");
     } else if (stricmp(s, "ir") == 0) {
@@ -122,14 +118,14 @@ int SAT_in_file() {
       bool done = false;
       // "abi" alone, or "abi_" and a convention.
       if (strnicmp(s, "abi", 3) == 0 && (w.size() == 3 || s[3] == '_' || s[3] == ':')) {
-        FLAG_set(FLAG_INPUT, SAT_ABI_SOURCE);
+        choose(SAT_ABI_SOURCE);
         FILE_set_name(w.size() > 4 ? s + 4 : "sat_abi");
         done = true;
       }
       for (const WordType& it : prefixed) {
         if (done) break;
         if (strnicmp(s, it.word, int(strlen(it.word))) != 0) continue;
-        FLAG_set(FLAG_INPUT, it.type);
+        choose(it.type);
         if (w.size() > 5) FILE_set_name(s + 5);
         done = true;
         break;
@@ -233,100 +229,58 @@ int SAT_plot_param() {
 
 namespace {
 
-// The printout every non-AREA reader ends with: date, description, labels
-// and the image's own domain.
-void print_image(const IMG_report* image) {
-  MESS_print(MESS_OUT2, "Date: %s\n", image->datim);
-  MESS_print(MESS_OUT2, "Info: %s\n", image->info);
-  PLT_label_up_left(image->info);
-  PLT_label_up_right(image->datim);
-  MESS_print(MESS_OUT2, "Image domain: ");
-  DOM_print(MESS_OUT2, &image->domain);
+// The domain the image will be remapped onto, sized as the plot's image
+// area; false when the plot shows no map.
+bool plot_area(Domain* plot) {
+  *plot = g.tmp_domain;
+  if (plot->proj < 1 || plot->proj > 9) return false;
+  SAT_domain_image(plot);
+  return true;
+}
+
+// The format that reads `filename`: the input type's when one was given
+// (unless the file plainly is of another format), else the first whose
+// test accepts the file. Null after one message.
+const SAT_reader* choose_reader(const char* filename, const std::string& path) {
+  const SAT_reader* given = g.input_given ? SAT_reader_of_type(FLAG_get(FLAG_INPUT)) : nullptr;
+  // Standard input cannot be looked at twice.
+  if (FILE_is_stdio(filename)) return given ? given : SAT_reader_of_type(51);
+  std::vector<uint8_t> head;
+  if (SAT_probe_load(FILE_add_user_path(path.c_str()).c_str(), head) != 0) {
+    MESS_print(MESS_ERROR, "SAT_read_file: Unable to open file:%s\n", path.c_str());
+    return nullptr;
+  }
+  const SAT_probe probe{path.c_str(), head.data(), head.size()};
+  const SAT_reader* found = SAT_identify(probe);
+  if (!given) {
+    if (!found)
+      MESS_print(MESS_ERROR, "SAT_read_file: %s: not an image file of a known format\n", path.c_str());
+    return found;
+  }
+  // A file that fits no format goes to the given reader, which says what
+  // is wrong with it; so does one that fits the given format as well.
+  if (!found || found == given || given->identify(probe)) return given;
+  if (!found->reads()) return found;  // refused with its own message
+  MESS_print(MESS_ERROR, "SAT_read_file: %s looks like %s; read it with -input %s or without -input\n",
+             path.c_str(), found->a_file, found->word());
+  return nullptr;
 }
 
 }  // namespace
 
 int SAT_read_file(const char* filename, IMG_report* image) {
-  switch (FLAG_get(FLAG_INPUT)) {
-    case 51:
-      if (!SAT_read_area_file(filename, image)) return 0;
-      PLT_label_up_left(image->info);
-      PLT_label_up_right(image->datim);
-      g.imager_source = 51;
-      g.imager_type = 0;
-      SAT_set_imager(51, 0);
-      return 1;
-    case 50:
-      SAT_param().tran_sat = 0;
-      MESS_print(MESS_MESS, "Reading image file: %s\n", filename);
-      if (IMG_read_zor(filename, image, 0) < 1) return 0;
-      if (image->date.year != -9999) DATE_make_label(&image->date, image->datim);
-      g.imager_source = 50;
-      g.imager_type = image->type;
-      SAT_set_imager(50, image->type);
-      image->byte_order = 1;
-      print_image(image);
-      return 1;
-    case 53:
-    case 54:
-      SAT_param().tran_sat = 0;
-      MESS_print(MESS_MESS, "Reading image file: %s\n", filename);
-      if (SAT_read_AWIP(filename, image) == -1) return 0;
-      g.imager_source = 53;
-      g.imager_type = image->type;
-      SAT_set_imager(53, image->type);
-      image->byte_order = 1;
-      print_image(image);
-      return 1;
-    case 55:
-      SAT_param().tran_sat = 0;
-      MESS_print(MESS_MESS, "Reading image file: %s\n", filename);
-      if (SAT_read_Unisys(filename, image) == -1) return 0;
-      g.imager_source = 55;
-      g.imager_type = image->type;
-      SAT_set_imager(55, image->type);
-      image->byte_order = 1;
-      if (image->domain.proj == 9) {
-        // A satellite-view image: located through the navigation.
-        SAT_param().tran_sat = 1;
-        SAT_set_tran_sat(1);
-        GVAR_calc_domain(image);
-      }
-      print_image(image);
-      return 1;
-    case 59:
-    case 60: {
-      SAT_param().tran_sat = 0;
-      const int type = FLAG_get(FLAG_INPUT);
-      int rc = type == 59 ? SAT_read_TIFF(filename, image) : SAT_read_LRIT(filename, image);
-      if (rc == -1) return 0;
-      MESS_print(MESS_MESS, "Processing image file: %s\n", filename);
-      if (image->date.year != -9999) DATE_make_label(&image->date, image->datim);
-      image->byte_order = 1;
-      print_image(image);
-      return 1;
-    }
-    case SAT_ABI_SOURCE: {
-      SAT_param().tran_sat = 0;
-      // A name found through a convention with wildcards is shown as found.
-      MESS_print(MESS_MESS, "Reading image file: %s\n", FILE_resolve_pattern(filename).c_str());
-      // Only the part of the grid that the plot shows is read: the plot
-      // domain as it will be sized for the remapping.
-      Domain plot = g.tmp_domain;
-      const bool map = plot.proj >= 1 && plot.proj <= 9;
-      if (map) SAT_domain_image(&plot);
-      if (SAT_read_ABI(filename, image, map ? &plot : nullptr) == -1) return 0;
-      g.imager_source = SAT_ABI_SOURCE;
-      g.imager_type = image->type;
-      SAT_set_imager(SAT_ABI_SOURCE, image->type);
-      image->byte_order = 1;
-      print_image(image);
-      return 1;
-    }
-    default:
-      MESS_print(MESS_WARN, "SAT_read_file: Unable to read image file\n");
-      return 0;
-  }
+  // A name found through a convention with wildcards is shown as found.
+  const std::string path = FILE_resolve_pattern(filename);
+  const SAT_reader* reader = choose_reader(filename, path);
+  if (!reader) return 0;
+  MESS_print(MESS_MESS, "Reading image file: %s\n", path.c_str());
+  SAT_read_settings settings;
+  settings.plot_area = plot_area;
+  if (reader->read(filename, image, settings) != 0) return 0;
+  PLT_label_up_left(image->info);
+  PLT_label_up_right(image->datim);
+  SAT_set_imager(image->source, image->type);
+  return 1;
 }
 
 int SAT_plot_frame() {

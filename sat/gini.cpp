@@ -19,6 +19,7 @@
 #include "map/region.h"
 #include "sat/img_tool.h"
 #include "sat/reader_io.h"
+#include "sat/sat_readers.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ struct Pdb {
 // Back-to-back zlib streams in memory, inflated on demand.
 class Inflater {
  public:
-  Inflater(const uint8_t* in, size_t n) : in_(in), n_(n) {}
+  // A quiet inflater prints no trace (the format test).
+  Inflater(const uint8_t* in, size_t n, bool quiet = false) : in_(in), n_(n), quiet_(quiet) {}
   ~Inflater() {
     if (active_) inflateEnd(&zs_);
   }
@@ -80,7 +82,7 @@ class Inflater {
       int r = inflate(&zs_, Z_NO_FLUSH);
       size_t used = avail_in - zs_.avail_in;
       size_t made = avail_out - zs_.avail_out;
-      if (r == Z_STREAM_END || r < 0 || r == Z_NEED_DICT) {
+      if (!quiet_ && (r == Z_STREAM_END || r < 0 || r == Z_NEED_DICT)) {
         MESS_print(MESS_DEBUG, "Inf: %d -- %d %d %d -- 10000 %d %d -- %2X %2X -- %2X %2X\n", r,
                    int(used), int(zs_.avail_in), int(stream_in_ + used), int(zs_.avail_out),
                    int(stream_out_ + made), pos_ < n_ ? in_[pos_] : 0,
@@ -118,6 +120,7 @@ class Inflater {
  private:
   const uint8_t* in_;
   size_t n_;
+  bool quiet_;
   size_t pos_ = 0;
   bool active_ = false;
   z_stream zs_{};
@@ -327,10 +330,10 @@ void set_domain(const Pdb& b, Domain* dom) {
 
 // Decodes the embedded grey PNG into the nx x ny image. Rows or columns
 // beyond the grid are dropped; missing ones stay 0.
-int read_png(const uint8_t* p, size_t n, IMG_report* image) {
+int read_png(const uint8_t* p, size_t n, IMG_report* image, const char* name) {
   static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (n < 33 || memcmp(p, sig, 8) != 0 || memcmp(p + 12, "IHDR", 4) != 0) {
-    MESS_print(MESS_ERROR, "SAT_read_AWIP: Bad PNG signature\n");
+    MESS_print(MESS_ERROR, "SAT_read_AWIP: Bad PNG signature in %s\n", name);
     return -1;
   }
   uint32_t w = get_be32(p + 16), h = get_be32(p + 20);
@@ -338,26 +341,26 @@ int read_png(const uint8_t* p, size_t n, IMG_report* image) {
   MESS_print(MESS_DEBUG, "%d %d %d - %d %d - %d %d\n", int(w), int(h), depth, ctype, interlace,
              comp, filter);
   if (ctype != PNG_COLOR_TYPE_GRAY) {
-    MESS_print(MESS_ERROR, "SAT_read_AWIP: PNG image is not grey-scale (colour type %d)\n", ctype);
+    MESS_print(MESS_ERROR, "SAT_read_AWIP: PNG image is not grey-scale (colour type %d) in %s\n", ctype, name);
     return -1;
   }
   uint64_t nx = uint64_t(image->width), ny = uint64_t(image->height);
   if (w == 0 || h == 0 || uint64_t(w) * h > 2 * nx * ny || w > 2 * nx) {
-    MESS_print(MESS_ERROR, "SAT_read_AWIP: PNG image %ux%u does not fit the %dx%d grid\n", w, h,
-               image->width, image->height);
+    MESS_print(MESS_ERROR, "SAT_read_AWIP: PNG image %ux%u does not fit the %dx%d grid in %s\n", w, h,
+               image->width, image->height, name);
     return -1;
   }
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, p, n)) {
-    MESS_print(MESS_ERROR, "SAT_read_AWIP: PNG error: %s\n", png.message);
+    MESS_print(MESS_ERROR, "SAT_read_AWIP: PNG error: %s in %s\n", png.message, name);
     png_image_free(&png);
     return -1;
   }
   png.format = PNG_FORMAT_GRAY;
   std::vector<uint8_t> rows(size_t(w) * h);
   if (!png_image_finish_read(&png, nullptr, rows.data(), 0, nullptr)) {
-    MESS_print(MESS_ERROR, "SAT_read_AWIP: PNG error: %s\n", png.message);
+    MESS_print(MESS_ERROR, "SAT_read_AWIP: PNG error: %s in %s\n", png.message, name);
     png_image_free(&png);
     return -1;
   }
@@ -366,12 +369,45 @@ int read_png(const uint8_t* p, size_t n, IMG_report* image) {
   for (size_t y = 0; y < ch; y++)
     memcpy(image->data.data() + y * nx, rows.data() + y * w, cw);
   if (w < nx || h < ny)
-    MESS_print(MESS_WARN, "SAT_read_AWIP: PNG image %ux%u is smaller than the %dx%d grid\n", w, h,
-               image->width, image->height);
+    MESS_print(MESS_WARN, "SAT_read_AWIP: PNG image %ux%u is smaller than the %dx%d grid in %s\n", w, h,
+               image->width, image->height, name);
   return 0;
 }
 
+// Anything else (an LRIT segment, a stray file) rarely passes these: a
+// known projection and a real date and time (the sizes are checked apart).
+bool plausible_block(const Pdb& b) {
+  const int proj = b.byte(16);
+  const int y = b.byte(9), mon = b.byte(10), day = b.byte(11);
+  const int full = y < 80 ? 2000 + y : 1900 + y;
+  const bool leap = (full % 4 == 0 && full % 100 != 0) || full % 400 == 0;
+  static const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool date_ok = mon >= 1 && mon <= 12 && day >= 1 &&
+                       day <= kMonthDays[mon - 1] + (mon == 2 && leap ? 1 : 0) && b.byte(12) < 24 &&
+                       b.byte(13) < 60 && b.byte(14) < 61;
+  return date_ok && (proj == 1 || proj == 3 || proj == 5);
+}
+
 }  // namespace
+
+bool GINI_identify(const SAT_probe& probe) {
+  const uint8_t* head = probe.head;
+  size_t n = probe.size;
+  std::vector<uint8_t> inflated;
+  if (size_t zstart = find_zlib_start(head, n)) {
+    // The first stream holds the text header and the block; the bytes
+    // after them may lie beyond the probe, so a cut stream is fine here.
+    Inflater inflater(head + zstart, n - zstart, true);
+    inflater.pull(inflated, 2 * kBlockSize + kMaxLine);
+    head = inflated.data();
+    n = inflated.size();
+  }
+  const long ref = find_reference(head, std::min(n, kBlockSize));
+  if (ref < -1 || n < size_t(ref + 1) + kBlockSize) return false;
+  const Pdb b{head + ref + 1};
+  const int nx = b.u16(17), ny = b.u16(19);
+  return plausible_block(b) && nx > 0 && ny > 0 && nx <= kMaxSize && ny <= kMaxSize;
+}
 
 int SAT_read_AWIP(const char* name, IMG_report* image) {
   IMG_init(image);
@@ -407,22 +443,9 @@ int SAT_read_AWIP(const char* name, IMG_report* image) {
   }
   Pdb b{head + ref + 1};
 
-  // Anything else (an LRIT segment, a stray file) rarely passes these: a
-  // known projection and a real date and time (the sizes are checked below).
-  {
-    const int proj = b.byte(16);
-    const int y = b.byte(9), mon = b.byte(10), day = b.byte(11);
-    const int full = y < 80 ? 2000 + y : 1900 + y;
-    const bool leap = (full % 4 == 0 && full % 100 != 0) || full % 400 == 0;
-    static const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool date_ok = mon >= 1 && mon <= 12 && day >= 1 &&
-                         day <= kMonthDays[mon - 1] + (mon == 2 && leap ? 1 : 0) && b.byte(12) < 24 &&
-                         b.byte(13) < 60 && b.byte(14) < 61;
-    const bool proj_ok = proj == 1 || proj == 3 || proj == 5;
-    if (!date_ok || !proj_ok) {
-      MESS_print(MESS_ERROR, "SAT_read_AWIP: %s: not a GINI file\n", name);
-      return -1;
-    }
+  if (!plausible_block(b)) {
+    MESS_print(MESS_ERROR, "SAT_read_AWIP: %s: not a GINI file\n", name);
+    return -1;
   }
 
   int year = b.byte(9);
@@ -443,7 +466,7 @@ int SAT_read_AWIP(const char* name, IMG_report* image) {
 
   int nx = b.u16(17), ny = b.u16(19);
   if (nx <= 0 || ny <= 0 || nx > kMaxSize || ny > kMaxSize) {
-    MESS_print(MESS_ERROR, "SAT_read_AWIP: Invalid image parameters\n");
+    MESS_print(MESS_ERROR, "SAT_read_AWIP: Invalid image parameters in %s\n", name);
     return -1;
   }
   image->width = image->bytes_line = nx;
@@ -475,7 +498,7 @@ int SAT_read_AWIP(const char* name, IMG_report* image) {
     size_t avail = file.size() - data_at;
     if (avail >= 4 && memcmp(d + 1, "PNG", 3) == 0) {
       MESS_print(MESS_OUT3, "PNG compressed\n");
-      if (read_png(d, avail, image) != 0) {
+      if (read_png(d, avail, image, name) != 0) {
         image->data.clear();
         return -1;
       }

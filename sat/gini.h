@@ -4,6 +4,12 @@
 #pragma once
 
 struct IMG_report;
+struct SAT_probe;
+
+// Quiet test of the first bytes: a product definition block (behind a text
+// header, or at the start of the first zlib stream) with a known projection,
+// a real date and a sane size.
+bool GINI_identify(const SAT_probe& probe);
 
 // Reads a GINI file into `image`, its domain in Mercator, Lambert conformal
 // or polar stereographic projection. The layout (raw, zlib streams or PNG)

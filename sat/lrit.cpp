@@ -26,6 +26,7 @@ constexpr double kSatDistance = 421.61;             // satellite from the earth'
 // The segment file being read: its bytes, the read position and what the
 // header records said.
 struct LritState {
+  std::string name;  // named in messages
   std::vector<uint8_t> file;
   bool opened = false;
   size_t pos = 0;
@@ -65,8 +66,8 @@ std::string clean_text(const uint8_t* p, size_t n) {
 
 bool record_too_short(int type, int body, int need) {
   if (body >= need) return false;
-  MESS_print(MESS_ERROR, "SAT_read_LRIT: Header record of type %d is too short (%d bytes)\n", type,
-             body + 3);
+  MESS_print(MESS_ERROR, "SAT_read_LRIT: Header record of type %d is too short (%d bytes) in %s\n", type,
+             body + 3, st.name.c_str());
   return true;
 }
 
@@ -83,11 +84,11 @@ void set_domain(Domain* dom) {
   if (strncmp(st.proj, "GEOS", 4) != 0) return;
   float plon = 0.0f;
   if (sscanf(st.proj, "GEOS(%f", &plon) != 1) {
-    MESS_print(MESS_WARN, "SAT_read_LRIT: No sub-satellite longitude in \"%s\"\n", st.proj);
+    MESS_print(MESS_WARN, "SAT_read_LRIT: No sub-satellite longitude in \"%s\" in %s\n", st.proj, st.name.c_str());
     return;
   }
   if (st.cfac == 0 || st.lfac == 0) {
-    MESS_print(MESS_WARN, "SAT_read_LRIT: Zero scaling factor, segment not navigated\n");
+    MESS_print(MESS_WARN, "SAT_read_LRIT: Zero scaling factor, segment not navigated in %s\n", st.name.c_str());
     return;
   }
   const double rad = M_PI / 180.0;
@@ -131,6 +132,7 @@ int LRIT_open(const char* path) {
     return 0;
   }
   st.opened = true;
+  st.name = path;
   return 1;
 }
 
@@ -148,14 +150,14 @@ int LRIT_header() {
   st.rec_len = get_be16(p + 1);
   if (st.rec_len < 3) {
     MESS_print(MESS_ERROR,
-               "SAT_read_LRIT: Header record of type %d has length %d, shorter than its prefix\n",
-               st.rec_type, st.rec_len);
+               "SAT_read_LRIT: Header record of type %d has length %d, shorter than its prefix in %s\n",
+               st.rec_type, st.rec_len, st.name.c_str());
     return -1;
   }
   if (uint64_t(st.pos) + uint64_t(st.rec_len) > st.file.size()) {
     MESS_print(MESS_ERROR,
-               "SAT_read_LRIT: Header record of type %d (%d bytes) runs past the end of the file\n",
-               st.rec_type, st.rec_len);
+               "SAT_read_LRIT: Header record of type %d (%d bytes) runs past the end of the file in %s\n",
+               st.rec_type, st.rec_len, st.name.c_str());
     return -1;
   }
   const uint8_t* body = p + 3;
@@ -238,8 +240,8 @@ int LRIT_read_header(IMG_report* image) {
   }
   if (r < 0) return -1;
   if (st.cols <= 0 || st.lines <= 0) {
-    MESS_print(MESS_ERROR, "SAT_read_LRIT: No image size in the header (%dx%d)\n", st.cols,
-               st.lines);
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: No image size in the header (%dx%d) in %s\n", st.cols,
+               st.lines, st.name.c_str());
     return -1;
   }
   image->width = image->bytes_line = st.cols;
@@ -263,7 +265,7 @@ int LRIT_read(IMG_report* image) {
   const int cols = st.cols, lines = st.lines;
   const uint64_t npix = uint64_t(cols) * uint64_t(lines);
   if (npix > kMaxPixels) {
-    MESS_print(MESS_ERROR, "SAT_read_LRIT: Image too large (%dx%d)\n", cols, lines);
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: Image too large (%dx%d) in %s\n", cols, lines, st.name.c_str());
     return -1;
   }
   // The data follows the header: at the length the primary header gives,
@@ -286,11 +288,11 @@ int LRIT_read(IMG_report* image) {
     return 0;
   }
   if (st.compress != 0) {
-    MESS_print(MESS_ERROR, "SAT_read_LRIT: Compression %d not supported\n", st.compress);
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: Compression %d not supported in %s\n", st.compress, st.name.c_str());
     return -1;
   }
   if (st.bits != 8 && st.bits != 16) {
-    MESS_print(MESS_ERROR, "SAT_read_LRIT: %d bits per pixel not supported\n", st.bits);
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: %d bits per pixel not supported in %s\n", st.bits, st.name.c_str());
     return -1;
   }
   image->data.assign(size_t(npix), 0);
@@ -304,17 +306,14 @@ int LRIT_read(IMG_report* image) {
     image->data[y * size_t(cols) + x] = uint8_t(v > 255 ? 255 : v);
   }
   if (have < npix)
-    MESS_print(MESS_WARN, "SAT_read_LRIT: Image data short: %zu of %llu pixels\n", have,
-               (unsigned long long)npix);
+    MESS_print(MESS_WARN, "SAT_read_LRIT: Image data short: %zu of %llu pixels in %s\n", have,
+               (unsigned long long)npix, st.name.c_str());
   return 0;
 }
 
 int SAT_read_LRIT(const char* name, IMG_report* image) {
   IMG_init(image);
-  if (!LRIT_open(name)) {
-    MESS_print(MESS_ERROR, "SAT_read_LRIT: Unable to open file:%s\n", name ? name : "");
-    return -1;
-  }
+  if (!LRIT_open(name)) return -1;  // LRIT_open has named the file
   int r = LRIT_read(image);
   LRIT_close();
   return r;

@@ -395,14 +395,16 @@ int SAT_set_bit_shift(int n) {
 
 int SAT_get_bit_shift() { return bit_shift; }
 
-int SAT_read_AREA(FILE* file, MC_area* area) {
+int SAT_read_AREA(FILE* file, MC_area* area, const char* name) {
   if (!file || !area) return -1;
+  // Messages name the file when there is a name.
+  const std::string at = name && *name ? std::string(" in ") + name : "";
   *area = MC_area{};
   AreaInput in(file);
 
   uint8_t head[8];
   if (in.read(head, 8) < 8) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: File too short for an AREA directory\n");
+    MESS_print(MESS_ERROR, "SAT_read_AREA: File too short for an AREA directory%s\n", at.c_str());
     return -1;
   }
   Form form = get_be32(head + 4) == 4 ? Form::kBig : get_le32(head + 4) == 4 ? Form::kLittle : Form::kStream;
@@ -410,13 +412,13 @@ int SAT_read_AREA(FILE* file, MC_area* area) {
   const bool stream = form == Form::kStream;
   in.seek(in.start());
   if (stream && in.get_sync() != 1) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: Not an AREA file (no directory, no stream sync)\n");
+    MESS_print(MESS_ERROR, "SAT_read_AREA: Not an AREA file (no directory, no stream sync)%s\n", at.c_str());
     return -1;
   }
 
   uint8_t raw_dir[kDirBytes];
   if (in.read(raw_dir, kDirBytes) < size_t(kDirBytes)) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: Truncated directory\n");
+    MESS_print(MESS_ERROR, "SAT_read_AREA: Truncated directory%s\n", at.c_str());
     return -1;
   }
   auto dir = std::make_unique<MC_area_dir>();
@@ -426,64 +428,64 @@ int SAT_read_AREA(FILE* file, MC_area* area) {
   // Sizes first: nothing below may depend on an unchecked size.
   const int64_t esiz = d.esiz, lsiz = d.lsiz;
   if (esiz < 1 || esiz > kMaxSide || lsiz < 1 || lsiz > kMaxSide) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: Invalid image parameters\n");
+    MESS_print(MESS_ERROR, "SAT_read_AREA: Invalid image parameters%s\n", at.c_str());
     return -1;
   }
   const int64_t raster = esiz * lsiz;
   int64_t data_bytes = raster;  // bytes of line data the directory promises
   if (stream) {
     if (esiz > kStreamLineMax) {
-      MESS_print(MESS_ERROR, "SAT_read_AREA: Stream lines of %lld elements exceed %lld\n",
-                 (long long)esiz, (long long)kStreamLineMax);
+      MESS_print(MESS_ERROR, "SAT_read_AREA: Stream lines of %lld elements exceed %lld%s\n",
+                 (long long)esiz, (long long)kStreamLineMax, at.c_str());
       return -1;
     }
   } else {
     if (d.zsiz != 1 && d.zsiz != 2 && d.zsiz != 4) {
-      MESS_print(MESS_ERROR, "SAT_read_AREA: Unsupported element size %u\n", d.zsiz);
+      MESS_print(MESS_ERROR, "SAT_read_AREA: Unsupported element size %u%s\n", d.zsiz, at.c_str());
       return -1;
     }
     const int64_t bands = d.bands ? d.bands : 1;
     if (bands > 64) {
-      MESS_print(MESS_ERROR, "SAT_read_AREA: Invalid number of bands %u\n", d.bands);
+      MESS_print(MESS_ERROR, "SAT_read_AREA: Invalid number of bands %u%s\n", d.bands, at.c_str());
       return -1;
     }
     data_bytes = lsiz * (int64_t(d.yzprefix) + esiz * int64_t(d.zsiz) * bands);
   }
   if (raster > INT32_MAX || data_bytes > int64_t(UINT32_MAX)) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: Image of %lld x %lld elements is too large\n",
-               (long long)esiz, (long long)lsiz);
+    MESS_print(MESS_ERROR, "SAT_read_AREA: Image of %lld x %lld elements is too large%s\n",
+               (long long)esiz, (long long)lsiz, at.c_str());
     return -1;
   }
   if (d.navkey < kDirBytes) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: Data offset %u lies inside the directory\n", d.navkey);
+    MESS_print(MESS_ERROR, "SAT_read_AREA: Data offset %u lies inside the directory%s\n", d.navkey, at.c_str());
     return -1;
   }
 
   if (stream && in.get_sync() != 1) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: No sync before the navigation block\n");
+    MESS_print(MESS_ERROR, "SAT_read_AREA: No sync before the navigation block%s\n", at.c_str());
     return -1;
   }
   int64_t nav_off = in.tell();
   if (!stream) {
     nav_off = d.navkey2 ? int64_t(d.navkey2) : kDirBytes;
     if (nav_off < kDirBytes) {
-      MESS_print(MESS_ERROR, "SAT_read_AREA: Navigation offset %u lies inside the directory\n", d.navkey2);
+      MESS_print(MESS_ERROR, "SAT_read_AREA: Navigation offset %u lies inside the directory%s\n", d.navkey2, at.c_str());
       return -1;
     }
     if (in.size() >= 0 && nav_off + 4 > in.size()) {
-      MESS_print(MESS_ERROR, "SAT_read_AREA: Navigation offset %lld lies outside the file\n",
-                 (long long)nav_off);
+      MESS_print(MESS_ERROR, "SAT_read_AREA: Navigation offset %lld lies outside the file%s\n",
+                 (long long)nav_off, at.c_str());
       return -1;
     }
   }
   // Navigation block.
   if (!in.seek(nav_off)) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: Cannot reach the navigation block\n");
+    MESS_print(MESS_ERROR, "SAT_read_AREA: Cannot reach the navigation block%s\n", at.c_str());
     return -1;
   }
   std::vector<uint8_t> raw_nav(2560);
   if (in.read(raw_nav.data(), 4) < 4) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: Truncated navigation block\n");
+    MESS_print(MESS_ERROR, "SAT_read_AREA: Truncated navigation block%s\n", at.c_str());
     return -1;
   }
   const NavKind* kind = nullptr;
@@ -495,45 +497,45 @@ int SAT_read_AREA(FILE* file, MC_area* area) {
   }
   if (kind) {
     if (in.read(raw_nav.data() + 4, kind->bytes - 4) < kind->bytes - 4) {
-      MESS_print(MESS_ERROR, "SAT_read_AREA: Truncated %s navigation block\n", kind->name);
+      MESS_print(MESS_ERROR, "SAT_read_AREA: Truncated %s navigation block%s\n", kind->name, at.c_str());
       return -1;
     }
     store_nav(*kind, raw_nav.data(), big, area);
   } else {
-    MESS_print(MESS_WARN, "SAT_read_AREA: Unknown navigation type \"%s\": image not navigated\n",
-               printable(reinterpret_cast<const char*>(raw_nav.data()), 4).c_str());
+    MESS_print(MESS_WARN, "SAT_read_AREA: Unknown navigation type \"%s\": image not navigated%s\n",
+               printable(reinterpret_cast<const char*>(raw_nav.data()), 4).c_str(), at.c_str());
   }
 
   // Line data.
   const int64_t data_off = stream ? nav_off + int64_t(d.navkey) - kDirBytes : int64_t(d.navkey);
   if (in.size() >= 0 && data_off > in.size()) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: Data offset %lld lies outside the file (%lld bytes)\n",
-               (long long)data_off, (long long)in.size());
+    MESS_print(MESS_ERROR, "SAT_read_AREA: Data offset %lld lies outside the file (%lld bytes)%s\n",
+               (long long)data_off, (long long)in.size(), at.c_str());
     *area = MC_area{};
     return -1;
   }
   if (in.size() >= 0 && raster > kLargeRaster && raster > 100 * (in.size() - data_off)) {
     MESS_print(MESS_ERROR,
-               "SAT_read_AREA: File of %lld bytes is far too short for its %lld x %lld image\n",
-               (long long)in.size(), (long long)esiz, (long long)lsiz);
+               "SAT_read_AREA: File of %lld bytes is far too short for its %lld x %lld image%s\n",
+               (long long)in.size(), (long long)esiz, (long long)lsiz, at.c_str());
     *area = MC_area{};
     return -1;
   }
   if (!stream && in.size() >= 0 && contains_png(in, data_off)) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: Image lines are a PNG stream, not raw AREA lines\n");
+    MESS_print(MESS_ERROR, "SAT_read_AREA: Image lines are a PNG stream, not raw AREA lines%s\n", at.c_str());
     *area = MC_area{};
     return -1;
   }
   if (!in.seek(data_off)) {
-    MESS_print(MESS_ERROR, "SAT_read_AREA: Cannot reach the image data at %lld\n", (long long)data_off);
+    MESS_print(MESS_ERROR, "SAT_read_AREA: Cannot reach the image data at %lld%s\n", (long long)data_off, at.c_str());
     *area = MC_area{};
     return -1;
   }
   area->image.assign(size_t(raster), 0);
   int64_t rows = stream ? read_stream_lines(in, d, area->image) : read_lines(in, d, big, area->image);
   if (rows < lsiz) {
-    MESS_print(MESS_WARN, "SAT_read_AREA: File ends early: %lld of %lld lines read, the rest set to 0\n",
-               (long long)rows, (long long)lsiz);
+    MESS_print(MESS_WARN, "SAT_read_AREA: File ends early: %lld of %lld lines read, the rest set to 0%s\n",
+               (long long)rows, (long long)lsiz, at.c_str());
   }
   area->dir = std::move(dir);
   return 0;
@@ -548,10 +550,7 @@ int SAT_read_area_file(const char* filename, IMG_report* image) {
       MESS_print(MESS_WARN, "SAT_read_file: Unable to open file:%s\n", filename);
       return 0;
     }
-    if (SAT_read_AREA(file.get(), &area) != 0) {
-      MESS_print(MESS_WARN, "SAT_read_file: Unable to read image file\n");
-      return 0;
-    }
+    if (SAT_read_AREA(file.get(), &area, filename) != 0) return 0;
   }
   const MC_area_dir& d = *area.dir;
   IMG_free(image);

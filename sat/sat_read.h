@@ -173,12 +173,13 @@ struct IMG_report;
 // `info` from the comments, pixels), handles the "output" information modes
 // "date", "seq" and "file" (prints their line, returns 0), prints the
 // directory at the verbose levels, sets up navigation and derives the
-// image's domain. Returns 1 when an image is ready to plot, else 0.
+// image's domain. Returns 1 when an image is ready to plot, else 0 (after
+// one message naming the file, or the line of an information mode).
 int SAT_read_area_file(const char* filename, IMG_report* image);
 
 // Reads an AREA file (or stream) from its beginning into `area`. Returns 0,
-// or -1 after reporting the problem.
-int SAT_read_AREA(FILE* file, MC_area* area);
+// or -1 after one message, which names the file when `name` is given.
+int SAT_read_AREA(FILE* file, MC_area* area, const char* name = nullptr);
 // Bit shift applied to element values before they are cut to 8 bits
 // (plot parameter "shift"); persists from file to file.
 int SAT_set_bit_shift(int n);

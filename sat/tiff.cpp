@@ -383,7 +383,7 @@ int SAT_read_TIFF(const char* name, IMG_report* image) {
   uint8_t head[8];
   if (size < 8 || reader_read_at(file.get(), 0, head, 8) != 8 ||
       !(memcmp(head, "MM\0*", 4) == 0 || memcmp(head, "II*\0", 4) == 0)) {
-    MESS_print(MESS_ERROR, "Not a TIFF file\n");
+    MESS_print(MESS_ERROR, "Not a TIFF file: %s\n", name);
     return -1;
   }
   bool big = head[0] == 'M';
@@ -432,20 +432,23 @@ int SAT_read_TIFF(const char* name, IMG_report* image) {
   }
   if (info.samples != 1 || info.bits_count != 1) {
     MESS_print(MESS_ERROR,
-               "SAT_read_TIFF: %u samples per pixel; only grey-scale images are read (%s)\n",
-               std::max(info.samples, info.bits_count), name);
+               "SAT_read_TIFF: %s: TIFF variant not read yet: %u samples per pixel (only one "
+               "8-bit grey sample is read)\n",
+               name, std::max(info.samples, info.bits_count));
     return -1;
   }
   if (info.bits != 8) {
     MESS_print(MESS_ERROR,
-               "SAT_read_TIFF: %u-bit samples; only 8-bit grey-scale images are read (%s)\n",
-               info.bits, name);
+               "SAT_read_TIFF: %s: TIFF variant not read yet: %u-bit samples (only 8-bit grey "
+               "samples are read)\n",
+               name, info.bits);
     return -1;
   }
   if (info.compression != 1 && info.compression != 32773) {
     MESS_print(MESS_ERROR,
-               "SAT_read_TIFF: Compression %u is not supported, only none and PackBits (%s)\n",
-               info.compression, name);
+               "SAT_read_TIFF: %s: TIFF variant not read yet: compression %u (only none and "
+               "PackBits are read)\n",
+               name, info.compression);
     return -1;
   }
   // Strips are blocks as wide as the image.

@@ -129,19 +129,19 @@ int SAT_read_Unisys(const char* name, IMG_report* image) {
     matched += hits;
   }
   if (matched < 3 && !end) {
-    MESS_print(MESS_ERROR, "SAT_read_Unisys: Unable to determine image parameters\n");
+    MESS_print(MESS_ERROR, "SAT_read_Unisys: Unable to determine image parameters in %s\n", name);
     return -1;
   }
   if (end) getc(f);  // the one separator after "end"
   long header = ftell(f);
   const uint64_t npix = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0);
   if (width <= 0 || height <= 0 || npix > kMaxPixels) {
-    MESS_print(MESS_ERROR, "SAT_read_Unisys: Invalid image size %dx%d\n", width, height);
+    MESS_print(MESS_ERROR, "SAT_read_Unisys: Invalid image size %dx%d in %s\n", width, height, name);
     return -1;
   }
   if (header < 0 || uint64_t(header) >= npix) {
-    MESS_print(MESS_ERROR, "SAT_read_Unisys: Header of %ld bytes does not fit a %dx%d image\n",
-               header, width, height);
+    MESS_print(MESS_ERROR, "SAT_read_Unisys: Header of %ld bytes does not fit a %dx%d image in %s\n",
+               header, width, height, name);
     return -1;
   }
   image->width = image->bytes_line = width;

@@ -171,10 +171,18 @@ TEST_F(ResourceDecode, PositionalAndKeyedArguments) {
 }
 
 TEST_F(ResourceDecode, KeyLookupOrder) {
-  decode({"-plot_p", "zoom=2", "-in", "5", "-input", "area", "-me", "-5", "-pd=ll,1,2", "-ic", "-zzz"});
+  // "-in" is the input type as the help shows it; the contour interval
+  // takes the longer "-int".
+  decode({"-plot_p", "zoom=2", "-int", "5", "-in", "awipz", "-me", "-5", "-pd=ll,1,2", "-ic", "-zzz"});
   EXPECT_STREQ(RES_get("plot_param"), "zoom=2");
   EXPECT_STREQ(RES_get("con_interval"), "5");
-  EXPECT_STREQ(RES_get("input"), "area");
+  EXPECT_STREQ(RES_get("input"), "awipz");
+  for (const char* key : {"-inp", "-input"}) {
+    decode({key, "lrit"});
+    EXPECT_STREQ(RES_get("input"), "lrit") << key;
+    EXPECT_EQ(RES_get("con_interval"), nullptr) << key;
+  }
+  decode({"-plot_p", "zoom=2", "-int", "5", "-in", "awipz", "-me", "-5", "-pd=ll,1,2", "-ic", "-zzz"});
   EXPECT_STREQ(RES_get("message"), "-5");
   EXPECT_STREQ(RES_get("plot_domain"), "ll,1,2");
   EXPECT_STREQ(RES_get("icon"), "");

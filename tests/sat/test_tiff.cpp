@@ -250,7 +250,7 @@ TEST_F(Tiff, ShippedSamples) {
 
   r = read_capture(SAT_read_TIFF, test_data("geotiff/goes.tif"), &img);
   EXPECT_EQ(r.rc, -1);
-  EXPECT_NE(r.err.find("SAT_read_TIFF: 3 samples per pixel; only grey-scale images are read"),
+  EXPECT_NE(r.err.find("TIFF variant not read yet: 3 samples per pixel (only one 8-bit grey sample is read)"),
             std::string::npos)
       << r.err;
 }
@@ -278,9 +278,9 @@ TEST_F(Tiff, BadInputGivesOneClearMessage) {
       {"BigTIFF", std::string("II+\0\x08\0\0\0", 8), "Not a TIFF file"},
       {"directory outside", bad_ifd, "SAT_read_TIFF: Image directory outside the file"},
       {"directory cut", good.substr(0, good.size() - 40), "SAT_read_TIFF: Truncated image directory"},
-      {"16-bit", with(258, 3, {16}), "SAT_read_TIFF: 16-bit samples; only 8-bit"},
-      {"RGB", with(258, 3, {8, 8, 8}), "SAT_read_TIFF: 3 samples per pixel"},
-      {"LZW", with(259, 3, {5}), "SAT_read_TIFF: Compression 5 is not supported"},
+      {"16-bit", with(258, 3, {16}), "TIFF variant not read yet: 16-bit samples (only 8-bit"},
+      {"RGB", with(258, 3, {8, 8, 8}), "TIFF variant not read yet: 3 samples per pixel"},
+      {"LZW", with(259, 3, {5}), "TIFF variant not read yet: compression 5"},
       {"no width", with(256, 3, {0}), "SAT_read_TIFF: Invalid image size 0x4"},
       {"huge", with(256, 4, {4000000000.0}), "SAT_read_TIFF: Invalid image size"},
       {"zero tile", with(322, 3, {0}), "SAT_read_TIFF: Invalid strip or tile layout"},
@@ -474,10 +474,10 @@ TEST_F(Tiff, GdalFilesThatAreRefused) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{"-ot", "UInt16"}, "SAT_read_TIFF: 16-bit samples"},
-      {{"-co", "COMPRESS=LZW"}, "SAT_read_TIFF: Compression 5 is not supported"},
+      {{"-ot", "UInt16"}, "TIFF variant not read yet: 16-bit samples"},
+      {{"-co", "COMPRESS=LZW"}, "TIFF variant not read yet: compression 5"},
       {{"-co", "COMPRESS=DEFLATE"}, "SAT_read_TIFF: Compression 8 is not supported"},
-      {{"-b", "1", "-b", "1", "-b", "1"}, "SAT_read_TIFF: 3 samples per pixel"},
+      {{"-b", "1", "-b", "1", "-b", "1"}, "TIFF variant not read yet: 3 samples per pixel"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
