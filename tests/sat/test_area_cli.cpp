@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -32,18 +33,19 @@ TEST(AreaCli, DirectoryPrintoutAtOut3) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
 }
 
-TEST(AreaCli, UnreadableAreaFilesEndWith10) {
+TEST(AreaCli, UnreadableAreaFilesEndWith10WithOneMessage) {
   TempDir dir;
   write_file(dir.file("bad.area"), std::string(300, 'x'));
   struct Case {
-    std::string file, message;
-  } cases[] = {{test_data("pngarea"), "SAT_read_AREA: Image lines are a PNG stream"},
-               {dir.file("bad.area"), "SAT_read_AREA: Not an AREA file"}};
+    std::string file, input, message;
+  } cases[] = {{test_data("pngarea"), "", "SAT_read_AREA: Image lines are a PNG stream, not raw AREA lines"},
+               {dir.file("bad.area"), "area", "SAT_read_AREA: Not an AREA file (no directory, no stream sync)"}};
   for (const Case& c : cases) {
-    RunResult r = run_sat({"-ba", "-pl", "none", c.file});
+    std::vector<std::string> args{"-ba", "-pl", "none", c.file};
+    if (!c.input.empty()) args.insert(args.begin(), {"-in", c.input});
+    RunResult r = run_sat(args);
     EXPECT_EQ(r.status, 10) << c.file;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("SAT_read_file: Unable to read image file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, c.message + " in " + c.file + "\n");
   }
 }
 

@@ -161,7 +161,7 @@ TEST_F(AreaFile, UnreadableFiles) {
   EXPECT_NE(err.find("SAT_read_file: Unable to open file:" + dir_.file("missing.area")), std::string::npos) << err;
   write_file(dir_.file("short.area"), "tiny");
   EXPECT_EQ(read(dir_.file("short.area"), &image, nullptr, &err), 0);
-  EXPECT_NE(err.find("SAT_read_file: Unable to read image file\n"), std::string::npos) << err;
+  EXPECT_EQ(err, "SAT_read_AREA: File too short for an AREA directory in " + dir_.file("short.area") + "\n");
   EXPECT_EQ(read(test_data("pngarea"), &image, nullptr, &err), 0);
   EXPECT_NE(err.find("PNG stream"), std::string::npos) << err;
 }

@@ -321,12 +321,14 @@ TEST_F(Gini, BadInputGivesOneClearMessage) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
-  // From the command line: the read-failure status.
+  // From the command line: the read-failure status, and the format the
+  // file has named.
   write_file(dir.file("segment.lrit"), lrit);
   for (const char* input : {"awip", "awipz"}) {
     RunResult run = run_sat({"-ba", "-input", input, "-pl", "none", dir.file("segment.lrit")});
     EXPECT_EQ(run.status, 10) << input;
-    EXPECT_NE(run.err.find("not a GINI file"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "SAT_read_file: " + dir.file("segment.lrit") +
+                           " looks like an LRIT file; read it with -input lrit or without -input\n");
   }
   IMG_report img;
   auto r = read_capture(SAT_read_AWIP, dir.file("missing.gini"), &img);

@@ -471,8 +471,7 @@ TEST_F(Lrit, BadInputGivesOneClearMessageAndMinusOne) {
   std::string missing = dir.file("none.lrit");
   auto r = read_capture(SAT_read_LRIT, missing, &img);
   EXPECT_EQ(r.rc, -1);
-  EXPECT_EQ(r.err, "Unable to open LRIT file: " + missing + "\nSAT_read_LRIT: Unable to open file:" +
-                       missing + "\n");
+  EXPECT_EQ(r.err, "Unable to open LRIT file: " + missing + "\n");
 }
 
 TEST_F(Lrit, ShortDataLeavesZerosAndWarns) {

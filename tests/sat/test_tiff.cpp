@@ -476,7 +476,7 @@ TEST_F(Tiff, GdalFilesThatAreRefused) {
   } cases[] = {
       {{"-ot", "UInt16"}, "TIFF variant not read yet: 16-bit samples"},
       {{"-co", "COMPRESS=LZW"}, "TIFF variant not read yet: compression 5"},
-      {{"-co", "COMPRESS=DEFLATE"}, "SAT_read_TIFF: Compression 8 is not supported"},
+      {{"-co", "COMPRESS=DEFLATE"}, "TIFF variant not read yet: compression 8"},
       {{"-b", "1", "-b", "1", "-b", "1"}, "TIFF variant not read yet: 3 samples per pixel"},
   };
   for (const Case& c : cases) {
