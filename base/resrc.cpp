@@ -94,6 +94,7 @@ const BuiltIn kBuiltIns[] = {
   {RES_icon, "icon", "ic", 0, "zoricon", CV_bool, "-ic", "Open window iconified", HELP_NONE},
   {RES_background, "background", "bg", 0, "zorback", CV_string, "-bg clr", "Background color", HELP_NONE},
   {RES_geometry, "geometry", "ge", 0, "zorgeometry", CV_string, "-ge wxh+x+y", "Window geometry", HELP_NONE},
+  {RES_threads, "threads", "th", 0, "zorthreads", CV_int, "-th n", "Threads for remapping and pictures (default: one per core)", HELP_NONE},
   {RES_filenames, "filename", nullptr, 10, "zorfilename", CV_strings, "file [file...]", "Input file names", HELP_NONE},
   // Defined for the suite's other programs; this one does not enter them.
   {RES_ingestor, "ingestor", "ing", 0, "zoringestor", CV_ingestor, "-ing name", "Ingestor name", HELP_NONE},

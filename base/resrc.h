@@ -28,6 +28,7 @@ enum res_type {
   RES_color_hodtxt, RES_window_num, RES_command, RES_commands, RES_filename,
   RES_values,
   RES_sat_path = 114,
+  RES_threads = 115,
 };
 
 enum DEF_convert {

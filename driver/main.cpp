@@ -8,6 +8,7 @@
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "base/system.h"
+#include "base/workers.h"
 #include "driver/sat_tool.h"
 #include "map/region.h"
 #include "sat/sat_readers.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     RES_help_print(prog.c_str(), SAT_keyed, SAT_positional);
     ZOR_exit(0);
   }
+  WORK_threads_from_resource();
   SAT_in_file();
 
   Domain domain;

@@ -39,7 +39,8 @@ const res_type SAT_keyed[] = {
     RES_plot_format, RES_plot_param,   RES_draw,        RES_label,      RES_con_interval,
     RES_con_base,    RES_font_list,    RES_color_table, RES_color_text, RES_color_data,
     RES_color_map,   RES_color_grid,   RES_color_line,  RES_color_fill, RES_device,
-    RES_title,       RES_icon,         RES_background,  RES_geometry,   RES_null,
+    RES_title,       RES_icon,         RES_background,  RES_geometry,   RES_threads,
+    RES_null,
 };
 const res_type SAT_positional[] = {RES_filenames, RES_null};
 

@@ -8,6 +8,7 @@
 
 #include "base/mess.h"
 #include "base/resrc.h"
+#include "base/workers.h"
 #include "gks/gks.h"
 #include "map/maptran.h"
 #include "map/region.h"
@@ -207,6 +208,15 @@ std::vector<uint8_t> plan_key(const Domain& out, const IMG_report& image, bool u
   return key;
 }
 
+// Pieces of work for the threads: a few per thread so that a slow piece
+// (rows across the limb, a busy core) does not hold the others up, and no
+// more than `most`.
+int task_count(size_t most) {
+  const int threads = WORK_threads();
+  if (threads <= 1) return 1;
+  return int(std::clamp<size_t>(size_t(threads) * 4, 1, std::max<size_t>(most, 1)));
+}
+
 void print_domain(uint32_t title_level, const char* title, uint32_t level, const Domain& d) {
   MESS_print(title_level, "%s", title);
   DOM_print(level, &d);
@@ -303,16 +313,20 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
       MESS_print(MESS_DEBUG, "Remapping through the plan of the previous frame\n");
       const Tap* tap = plan.taps.data();
       const size_t n = buffer.size(), bl = size_t(image->bytes_line);
-      // The image is read in the plan's order, which jumps between rows:
-      // ask for the rows of a pixel some way ahead while blending this one.
-      constexpr size_t kAhead = 24;
-      for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n && tap[i + kAhead].off != Tap::kOff) {
-          __builtin_prefetch(data + tap[i + kAhead].off);
-          __builtin_prefetch(data + tap[i + kAhead].off + bl);
+      const int tasks = task_count(n / 65536 + 1);
+      WORK_run(tasks, [&](int task) {
+        const size_t begin = n * size_t(task) / size_t(tasks), end = n * size_t(task + 1) / size_t(tasks);
+        // The image is read in the plan's order, which jumps between rows:
+        // ask for the rows of a pixel some way ahead while blending this one.
+        constexpr size_t kAhead = 24;
+        for (size_t i = begin; i < end; ++i) {
+          if (i + kAhead < end && tap[i + kAhead].off != Tap::kOff) {
+            __builtin_prefetch(data + tap[i + kAhead].off);
+            __builtin_prefetch(data + tap[i + kAhead].off + bl);
+          }
+          buffer[i] = sample.blend(data, tap[i]);
         }
-        buffer[i] = sample.blend(data, tap[i]);
-      }
+      });
     } else {
       // Every located pixel goes through `put`, which also records the plan.
       // The old plan's storage is reused for the new one.
@@ -328,44 +342,57 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
         buffer[i] = sample.blend(data, t);
         if (!taps.empty()) taps[i] = t;
       };
-      Locator loc(out, *image, use_sat);
       const int inc = p.remap_inc;
-      for (int row = 0; row < ny; ++row) {
-        const float y = lim.y_max - float(row) * out.dy;
-        if (exact_all) {
-          for (int col = 0; col < nx; ++col) {
-            float l, e;
-            if (loc.exact(lim.x_min + float(col) * out.dx, y, &l, &e)) put(row, col, l, e);
-          }
-          continue;
-        }
-        float l0 = 0, e0 = 0, l1 = 0, e1 = 0;
-        bool v0 = loc.exact(lim.x_min, y, &l0, &e0);
-        for (int col = 0; col < nx; col += inc) {
-          int steps = std::min(inc, nx - 1 - col);
-          float x = lim.x_min + float(col) * out.dx;
-          if (steps <= 0) {
-            float l, e;
-            if (loc.exact(x, y, &l, &e)) put(row, col, l, e);
-            break;
-          }
-          bool v1 = loc.exact(x + float(steps) * out.dx, y, &l1, &e1) && l1 >= 0.0f && e1 >= 0.0f;
-          bool start_ok = v0 && l0 >= 0.0f && e0 >= 0.0f;
-          int count = (col + steps == nx - 1) ? steps + 1 : steps;
-          if (start_ok && v1) {
-            const float dl = (l1 - l0) / float(steps), de = (e1 - e0) / float(steps);
-            for (int k = 0; k < count; ++k) put(row, col + k, l0 + float(k) * dl, e0 + float(k) * de);
-          } else {
-            for (int k = 0; k < count; ++k) {
-              float l, e;
-              if (loc.exact(x + float(k) * out.dx, y, &l, &e)) put(row, col + k, l, e);
-            }
-          }
-          l0 = l1;
-          e0 = e1;
-          v0 = v1;
-        }
+      // Navigation sets itself up on its first use: that happens here,
+      // before the rows are shared out among the threads.
+      if (use_sat) {
+        Locator first(out, *image, use_sat);
+        float l, e;
+        first.exact(lim.x_min, lim.y_max, &l, &e);
       }
+      // Each row starts from an exactly located point, so bands of rows are
+      // independent: every thread locates with its own current domain.
+      const int tasks = task_count(size_t(ny) / 8 + 1);
+      WORK_run(tasks, [&](int task) {
+        Locator loc(out, *image, use_sat);
+        const int row_end = int(int64_t(ny) * (task + 1) / tasks);
+        for (int row = int(int64_t(ny) * task / tasks); row < row_end; ++row) {
+          const float y = lim.y_max - float(row) * out.dy;
+          if (exact_all) {
+            for (int col = 0; col < nx; ++col) {
+              float l, e;
+              if (loc.exact(lim.x_min + float(col) * out.dx, y, &l, &e)) put(row, col, l, e);
+            }
+            continue;
+          }
+          float l0 = 0, e0 = 0, l1 = 0, e1 = 0;
+          bool v0 = loc.exact(lim.x_min, y, &l0, &e0);
+          for (int col = 0; col < nx; col += inc) {
+            int steps = std::min(inc, nx - 1 - col);
+            float x = lim.x_min + float(col) * out.dx;
+            if (steps <= 0) {
+              float l, e;
+              if (loc.exact(x, y, &l, &e)) put(row, col, l, e);
+              break;
+            }
+            bool v1 = loc.exact(x + float(steps) * out.dx, y, &l1, &e1) && l1 >= 0.0f && e1 >= 0.0f;
+            bool start_ok = v0 && l0 >= 0.0f && e0 >= 0.0f;
+            int count = (col + steps == nx - 1) ? steps + 1 : steps;
+            if (start_ok && v1) {
+              const float dl = (l1 - l0) / float(steps), de = (e1 - e0) / float(steps);
+              for (int k = 0; k < count; ++k) put(row, col + k, l0 + float(k) * dl, e0 + float(k) * de);
+            } else {
+              for (int k = 0; k < count; ++k) {
+                float l, e;
+                if (loc.exact(x + float(k) * out.dx, y, &l, &e)) put(row, col + k, l, e);
+              }
+            }
+            l0 = l1;
+            e0 = e1;
+            v0 = v1;
+          }
+        }
+      });
       if (keep) {
         plan.key = std::move(key);
         plan.taps = std::move(taps);
@@ -379,7 +406,8 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
   image->bytes_line = nx;
   if (image->depth != 8 && image->depth > 0) image->bytes_line = std::max(1, image->depth * nx / 8);
   image->domain = out;
-  if (size_t(image->bytes_line) * size_t(ny) != buffer.size()) buffer.resize(size_t(image->bytes_line) * size_t(ny), 0);
+  if (size_t(image->bytes_line) * size_t(ny) != buffer.size())
+    buffer.resize(size_t(image->bytes_line) * size_t(ny), 0);
   image->data = std::move(buffer);
   MAP_domain(&out);
   return 1;
@@ -520,7 +548,8 @@ int SAT_image_setup(IMG_report* image, Domain* out) {
   const int pix_off = SAT_param().pix_off;
   if (pix_off != 0) {
     size_t n = std::min(image->data.size(), size_t(image->height) * size_t(std::max(image->bytes_line, 0)));
-    for (size_t i = 0; i < n; ++i) image->data[i] = uint8_t(std::clamp(int(image->data[i]) + pix_off, 0, 255));
+    for (size_t i = 0; i < n; ++i)
+      image->data[i] = uint8_t(std::clamp(int(image->data[i]) + pix_off, 0, 255));
   }
   return 0;
 }

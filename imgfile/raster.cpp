@@ -10,6 +10,7 @@
 
 #include "base/mess.h"
 #include "base/tools.h"
+#include "base/workers.h"
 #include "sat/img_tool.h"
 
 namespace {
@@ -293,28 +294,85 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
     quantise(ids, values, rgb, count, index, palette);
     return true;
   };
+  // Bands of rows number their own values in order of first sight, in
+  // parallel, writing band-local numbers into `index`. The bands' lists
+  // taken in band order, each value at its first appearance, are the
+  // picture's own order of first sight; then every band turns its local
+  // numbers into palette entries.
   index.assign(static_cast<size_t>(w * h), 0);
-  uint8_t* out = index.data();
-  if (bpp == 8) {
-    // One byte per pixel: a table of the 256 values answers every pixel
-    // after its value's first sight.
-    std::array<int16_t, 256> memo;
-    memo.fill(-1);
-    for (int64_t j = 0; j < h; ++j) {
+  const int threads = WORK_threads();
+  const int tasks = threads <= 1 ? 1 : static_cast<int>(std::min<int64_t>(h, int64_t(threads) * 4));
+  struct Band {
+    std::vector<uint32_t> values;  // in order of first sight within the band
+    bool overflow = false;
+  };
+  std::vector<Band> bands(static_cast<size_t>(tasks));
+  const auto band_rows = [&](int t, int64_t* r0, int64_t* r1) {
+    *r0 = h * t / tasks;
+    *r1 = h * (t + 1) / tasks;
+  };
+  WORK_run(tasks, [&](int t) {
+    Band& band = bands[static_cast<size_t>(t)];
+    int64_t r0, r1;
+    band_rows(t, &r0, &r1);
+    ValueSlots local;
+    const auto number = [&](uint32_t v) -> int {
+      const int known = local.find(v);
+      if (known >= 0) return known;
+      if (band.values.size() >= 256) return -1;
+      const int k = static_cast<int>(band.values.size());
+      local.add(v, static_cast<uint8_t>(k));
+      band.values.push_back(v);
+      return k;
+    };
+    uint8_t* out = index.data() + r0 * w;
+    if (bpp == 8) {
+      // One byte per pixel: a table of the 256 values answers every pixel
+      // after its value's first sight.
+      std::array<int16_t, 256> memo;
+      memo.fill(-1);
+      for (int64_t j = r0; j < r1; ++j) {
+        const uint8_t* row = img->data.data() + j * bl;
+        for (int64_t i = 0; i < w; ++i) {
+          int16_t& m = memo[row[i]];
+          if (m < 0) m = static_cast<int16_t>(number(row[i]));
+          *out++ = static_cast<uint8_t>(m);
+        }
+      }
+      return;
+    }
+    for (int64_t j = r0; j < r1; ++j) {
       const uint8_t* row = img->data.data() + j * bl;
       for (int64_t i = 0; i < w; ++i) {
-        int16_t& m = memo[row[i]];
-        if (m < 0) m = entry_of(row[i]);
-        *out++ = static_cast<uint8_t>(m);
+        const int k = number(value_at(row, i, bpp, msb));
+        if (k < 0) {
+          band.overflow = true;
+          return;
+        }
+        *out++ = static_cast<uint8_t>(k);
       }
     }
-    return overflow ? quantised() : true;
+  });
+  std::vector<std::array<uint8_t, 256>> entry(static_cast<size_t>(tasks));
+  bool renumber = false;
+  for (size_t t = 0; t < bands.size(); ++t) {
+    // 256 values in one band and one more: more than a palette holds.
+    if (bands[t].overflow) return quantised();
+    for (size_t k = 0; k < bands[t].values.size(); ++k) {
+      entry[t][k] = entry_of(bands[t].values[k]);
+      renumber = renumber || entry[t][k] != k;
+    }
+    if (overflow) return quantised();
   }
-  for (int64_t j = 0; j < h && !overflow; ++j) {
-    const uint8_t* row = img->data.data() + j * bl;
-    for (int64_t i = 0; i < w; ++i) *out++ = entry_of(value_at(row, i, bpp, msb));
+  if (renumber) {
+    WORK_run(tasks, [&](int t) {
+      int64_t r0, r1;
+      band_rows(t, &r0, &r1);
+      const std::array<uint8_t, 256>& e = entry[static_cast<size_t>(t)];
+      for (uint8_t *p = index.data() + r0 * w, *end = index.data() + r1 * w; p < end; ++p) *p = e[*p];
+    });
   }
-  return overflow ? quantised() : true;
+  return true;
 }
 
 namespace {

@@ -28,6 +28,7 @@ constexpr float kMiss = -9999.0f;
 enum { kHidden = 0, kShown = 1, kUnchanged = 2 };
 
 using PointFn = int (*)(double a, double b, double* u, double* v);
+int identity(double a, double b, double* u, double* v);
 
 struct State {
   Domain dom;
@@ -50,11 +51,15 @@ struct State {
   bool sweep_x = false;  // the scan mirror sweeps about the north-south axis last
   double xfactor = 0.0, yfactor = 0.0;
   bool earth = false;  // codes 1 to 9: longitudes are wrapped first
-  PointFn fwd = nullptr;
-  PointFn inv = nullptr;
+  PointFn fwd = identity;
+  PointFn inv = identity;
 };
 
-State st;
+// The current domain is one per thread: the remap's worker threads each
+// make the domains they need current without disturbing the others.
+// The first thread's starts as MAP_reset leaves it; a worker's is set by
+// its first MAP_domain.
+thread_local constinit State st;
 
 inline double wrap180(double v) {
   if (v > 180.0) {
