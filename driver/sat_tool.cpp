@@ -244,8 +244,9 @@ bool plot_area(Domain* plot) {
 // test accepts the file. Null after one message.
 const SAT_reader* choose_reader(const char* filename, const std::string& path) {
   const SAT_reader* given = g.input_given ? SAT_reader_of_type(FLAG_get(FLAG_INPUT)) : nullptr;
-  // Standard input cannot be looked at twice.
-  if (FILE_is_stdio(filename)) return given ? given : SAT_reader_of_type(51);
+  // Standard input and a command's output cannot be looked at twice: they
+  // are read as the input type says (AREA by default).
+  if (FILE_is_stdio(filename) || filename[0] == '|') return given ? given : SAT_reader_of_type(51);
   std::vector<uint8_t> head;
   if (SAT_probe_load(FILE_add_user_path(path.c_str()).c_str(), head) != 0) {
     MESS_print(MESS_ERROR, "SAT_read_file: Unable to open file:%s\n", path.c_str());

@@ -18,6 +18,7 @@
 
 #include "base/date.h"
 #include "base/mess.h"
+#include "base/reader_io.h"
 #include "base/string.h"
 #include "base/tools.h"
 #include "map/region.h"
@@ -371,7 +372,7 @@ int IMG_print(uint32_t level, const IMG_report* im) {
 }
 
 int IMG_read_zor(const char* name, IMG_report* image, int mode) {
-  File f(name ? fopen(name, "rb") : nullptr);
+  ReaderFile f = reader_open(name);
   if (!f) {
     MESS_print(MESS_ERROR, "Unable to open: %s\n", name ? name : "");
     return -1;
@@ -440,14 +441,14 @@ int IMG_read_zor(const char* name, IMG_report* image, int mode) {
     return 0;
   }
 
-  File ext;
+  ReaderFile ext;
   FILE* src = f.get();
   if (external) {
     char word[1024] = {};
     if (fscanf(f.get(), " %1023s", word) == 1) {
-      ext.reset(fopen(word, "rb"));
+      ext = reader_open(word);
       // A relative name also counts from the header's own directory.
-      if (!ext && word[0] != '/') ext.reset(fopen((dir_of(name) + word).c_str(), "rb"));
+      if (!ext && word[0] != '/') ext = reader_open((dir_of(name) + word).c_str());
     }
     if (!ext) {
       MESS_print(MESS_ERROR, "Unable to open: %s\n", word);

@@ -9,13 +9,13 @@
 
 #include "base/date.h"
 #include "base/mess.h"
+#include "base/reader_io.h"
 #include "base/string.h"
 #include "base/tools.h"
 #include "map/maptran.h"
 #include "map/region.h"
 #include "sat/img_tool.h"
 #include "sat/lrit_jpeg.h"
-#include "sat/reader_io.h"
 
 namespace {
 
@@ -313,6 +313,7 @@ int LRIT_read(IMG_report* image) {
 
 int SAT_read_LRIT(const char* name, IMG_report* image) {
   IMG_init(image);
+  image->source = 60;
   if (!LRIT_open(name)) return -1;  // LRIT_open has named the file
   int r = LRIT_read(image);
   LRIT_close();

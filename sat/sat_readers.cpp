@@ -7,6 +7,7 @@
 
 #include "base/date.h"
 #include "base/mess.h"
+#include "base/reader_io.h"
 #include "base/string.h"
 #include "base/tools.h"
 #include "map/region.h"
@@ -14,7 +15,6 @@
 #include "sat/gini.h"
 #include "sat/img_tool.h"
 #include "sat/lrit.h"
-#include "sat/reader_io.h"
 #include "sat/sat_read.h"
 #include "sat/sat_tran.h"
 #include "sat/tiff.h"

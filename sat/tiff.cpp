@@ -10,12 +10,12 @@
 
 #include "base/date.h"
 #include "base/mess.h"
+#include "base/reader_io.h"
 #include "base/string.h"
 #include "base/tools.h"
 #include "map/maptran.h"
 #include "map/region.h"
 #include "sat/img_tool.h"
-#include "sat/reader_io.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "base/date.h"
 #include "base/mess.h"
+#include "base/reader_io.h"
 #include "base/resrc.h"
 #include "base/string.h"
 #include "map/region.h"
 #include "sat/img_tool.h"
-#include "sat/reader_io.h"
 #include "sat/sat_tran.h"
 
 namespace {

@@ -206,6 +206,17 @@ TEST_F(FormatsCli, EveryReadableFileIsDrawnWithoutAnInputTypeAsWithItsOwn) {
   }
 }
 
+TEST_F(FormatsCli, StandardInputIsReadAsTheInputTypeSays) {
+  RunOptions opt;
+  opt.input = read_file(test_data("VIS_910819_1801"));
+  RunResult r = run_sat({"-ba", "-de", "g," + dir.file("x.png"), "-pd", "us", "-"}, opt);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(file_exists(dir.file("x.png")));
+  r = run_sat({"-ba", "-in", "awip", "-de", "g," + dir.file("y.png"), "-pd", "us", "-"}, opt);
+  EXPECT_EQ(r.status, 10);
+  EXPECT_NE(r.err.find("SAT_read_AWIP"), std::string::npos) << r.err;
+}
+
 TEST_F(FormatsCli, FormatsNotReadYetAreNamedAndRefused) {
   write_file(dir.file("hrit"), lrit_segment(64, 32, 10));
   write_file(dir.file("text"), "Not an image at all\n");

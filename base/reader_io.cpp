@@ -1,4 +1,4 @@
-#include "sat/reader_io.h"
+#include "base/reader_io.h"
 
 #include <sys/stat.h>
 

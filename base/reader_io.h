@@ -1,6 +1,6 @@
-// File access shared by the foreign-format image readers: an owning FILE
-// handle, the file size, and whole-file reads with a size cap, so each reader
-// checks its header fields against the real length before allocating.
+// File access shared by the image readers: an owning FILE handle, the file
+// size, and whole-file reads with a size cap, so each reader checks its
+// header fields against the real length before allocating.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,9 @@
 #include <memory>
 #include <vector>
 
-struct ReaderFileCloser {
-  void operator()(FILE* f) const {
-    if (f) fclose(f);
-  }
-};
-using ReaderFile = std::unique_ptr<FILE, ReaderFileCloser>;
+#include "base/files.h"
+
+using ReaderFile = FILE_handle;
 
 // Opens `name` for binary reading; null on failure (errno set).
 ReaderFile reader_open(const char* name);
