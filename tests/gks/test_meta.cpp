@@ -30,6 +30,7 @@ class Meta : public ::testing::Test {
     MESS_reset();
     MESS_set_str("warn");
     GPH_reset_state();
+    gset_inverse(0);  // recorded as "INV 1" when an earlier test left it on
     for (const char* v : {"zorps_print", "PSPRINT", "zorps_param", "PSCOLOR", "zorprint",
                           "zormeta_out", "METAOUT", "zorredraw"})
       unsetenv(v);

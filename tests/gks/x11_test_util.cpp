@@ -87,6 +87,9 @@ void X11Test::SetUp() {
   MESS_reset();
   MESS_set_str("warn");
   GPH_reset_state();
+  // Black background unless a test asks for inverse colours, which a colour
+  // PostScript or raster workstation opened earlier in the process leaves on.
+  gset_inverse(0);
   gset_mouse_callback(nullptr);
   gset_refresh_callback(0, nullptr);
 }
