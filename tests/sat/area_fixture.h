@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -186,5 +187,20 @@ struct MemFile {
   MemFile(const MemFile&) = delete;
   MemFile& operator=(const MemFile&) = delete;
 };
+
+// Word 9 of a "GOES" block (mean anomaly at the epoch, degrees x 1000) that
+// puts a satellite on a circular equatorial orbit, turning with the earth,
+// above longitude `lon` at its epoch 0 h on 17 September 1998. The model's
+// earth turns 0.004375269512809179 rad a minute (one turn in 1436.068
+// minutes) from a zero angle at 17:15:37 on 1 January 1990; the minutes
+// between the two are counted here with the calendar of the standard library.
+inline int32_t synchronous_mean_anomaly(double lon) {
+  using namespace std::chrono;
+  const sys_seconds ref = sys_days{year{1990} / January / 1} + hours{17} + minutes{15} + seconds{37};
+  const sys_seconds epoch = sys_days{year{1998} / September / 17};
+  const double turned = std::fmod(0.004375269512809179 * duration<double, minutes::period>(epoch - ref).count(),
+                                  2 * M_PI) * 180 / M_PI;
+  return int32_t(std::lround(std::fmod(lon + turned + 720.0, 360.0) * 1000));
+}
 
 }  // namespace fixture

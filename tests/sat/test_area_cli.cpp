@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,9 +29,26 @@ TEST(AreaCli, DirectoryPrintoutAtOut3) {
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line : {"Date: 0745Z 17 SEP 98\n", "Size: 1800x400\n", "Resolution: 4x8\n",
                            "Correction: 10881x3797\n", "Bands: 4\n", "Source type: GVAR\n",
-                           "Calibration type: RAW \n", "Navigation type: GVAR\n",
-                           "Image domain: sat:e:0.000:-75.000:421.643:1.000:,24.963,-79.991,1800,400,"})
+                           "Calibration type: RAW \n", "Navigation type: GVAR\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+  // The image domain: the view from GOES-8 at its station 75W, centred where
+  // the sample was cut (25N 80W), spaced by the GVAR imager's increments
+  // (16 microradians a pixel east-west, 28 a line north-south) times the
+  // sampling (4 x 8) and the satellite's distance (421.643 in 100 km).
+  const size_t at = r.out.find("Image domain: ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string line = r.out.substr(at + 14, r.out.find('\n', at) - at - 14);
+  char proj[64] = "";
+  float clat = 0, clon = 0, dx = 0, dy = 0;
+  int nx = 0, ny = 0;
+  ASSERT_EQ(sscanf(line.c_str(), "%63[^,],%f,%f,%d,%d,%f,%f", proj, &clat, &clon, &nx, &ny, &dx, &dy), 7) << line;
+  EXPECT_STREQ(proj, "sat:e:0.000:-75.000:421.643:1.000:");
+  EXPECT_NEAR(clat, 25.0, 0.05) << line;
+  EXPECT_NEAR(clon, -80.0, 0.05) << line;
+  EXPECT_EQ(nx, 1800);
+  EXPECT_EQ(ny, 400);
+  EXPECT_NEAR(dx, 421.643 * 4 * 16e-6, 5e-5) << line;  // printed to 4 decimals
+  EXPECT_NEAR(dy, 421.643 * 8 * 28e-6, 5e-5) << line;
 }
 
 TEST(AreaCli, UnreadableAreaFilesEndWith10WithOneMessage) {

@@ -305,13 +305,11 @@ TEST_F(AreaFile, GoesDomainFromTheNavigation) {
   a.nav = fixture::Nav("GOES");
   // Geostationary at 75W as in the navigation tests.
   fixture::Nav& n = a.nav;
-  const double earth_rot = 0.004375269512809179;
   n[1] = 98260;
   n[2] = 120000;
   n[4] = 980917;
-  n[6] = int32_t(std::lround(6378.388 * std::pow(0.07436574 / earth_rot, 2.0 / 3.0) * 100));
-  double psi = std::fmod(earth_rot * area_nav::timdif(90001, area_nav::int2deg(171537), 98260, 0.0), 2 * M_PI);
-  n[9] = int32_t(std::lround(std::fmod(-75.0 + psi * 180 / M_PI + 720.0, 360.0) * 1000));
+  n[6] = 4216541;  // 42165.41 km: one revolution a sidereal day of the model
+  n[9] = fixture::synchronous_mean_anomaly(-75.0);
   n[12] = 900000;
   n[14] = 911;
   n[15] = 600000;
@@ -328,21 +326,22 @@ TEST_F(AreaFile, GoesDomainFromTheNavigation) {
   EXPECT_EQ(d.proj, 9);
   EXPECT_NEAR(d.plat, 0.0, 0.01);
   EXPECT_NEAR(d.plon, -75.0, 0.05);
-  // Centre: satellite line and element 512 + 4 * 99.5 = 910, just north-west of nadir.
-  float line = 910, elem = 910, lat, lon;
-  AREA_tran(1, &lat, &lon, &line, &elem);
-  EXPECT_NEAR(d.clat, lat, 1e-4);
-  EXPECT_NEAR(d.clon, lon, 1e-4);
-  // Spacing: the map distance of a 10-pixel step divided by 10.
-  float x0, y0, x1, y1, la, lo, l, e;
-  MAP_domain(&d);
-  MAP_tran(d.clat, d.clon, &x0, &y0);
-  AREA_line_elem(1, 99.5f, 89.5f, &l, &e);
-  AREA_tran(1, &la, &lo, &l, &e);
-  MAP_tran(la, lo, &x1, &y1);
-  EXPECT_NEAR(d.dx, (x0 - x1) / 10, 1e-5);
-  EXPECT_GT(d.dx, 0.05);
-  EXPECT_GT(d.dy, 0.05);
+  // Centre: satellite line and element 512 + 4 * 99.5 = 910, just north-west
+  // of nadir. Its place and the points 10 stored pixels (40 satellite
+  // pixels) west and south of it come from PROJ's geostationary view of the
+  // fixture's satellite (see the navigation tests):
+  //   echo X Y | proj -I +proj=geos +h=35787022 +lon_0=-75 +a=6378388 +b=6356912
+  // with X, Y = (elem - 911, 911 - line) x 20 degrees / 1820 x 35787022 m.
+  // The domain's spacing is their distance in the domain's own projection:
+  // the satellite view without parameters (a sphere of 6371.22 km seen from
+  // 42161 km, tangents of the scan angles times that distance):
+  //   echo LON LAT | proj +proj=geos +h=35789780 +lon_0=-75.002 +R=6371220
+  // 421.61 x tan(x / 35789780), centre less west point and centre less
+  // south point, each over 10.
+  EXPECT_NEAR(d.clat, 0.062073, 1e-3);
+  EXPECT_NEAR(d.clon, -75.0616558, 2.5e-3);  // the orbit's whole-second perigee time
+  EXPECT_NEAR(d.dx, 0.3230687, 1e-5);
+  EXPECT_NEAR(d.dy, 0.3252517, 1e-5);
 }
 
 TEST_F(AreaFile, SatelliteNavigationComesBackAfterAProjectionImage) {

@@ -4,6 +4,7 @@
 // angle and GVAR helper functions.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
@@ -45,10 +46,7 @@ fixture::Area goes_fixture(double sat_lon, int lintot, int deglin, int piclin) {
   n[6] = int32_t(std::lround(semi * 100));
   n[7] = 0;
   n[8] = 0;
-  // Earth rotation angle at the epoch as the model counts it.
-  double psi = std::fmod(earth_rot * timdif(90001, int2deg(171537), 98260, 0.0), 2 * M_PI) * 180 / M_PI;
-  double mean = std::fmod(sat_lon + psi + 720.0, 360.0);
-  n[9] = int32_t(std::lround(mean * 1000));
+  n[9] = fixture::synchronous_mean_anomaly(sat_lon);
   n[10] = 0;
   n[11] = 0;
   n[12] = 900000;  // spin axis declination 90 degrees
@@ -163,18 +161,46 @@ TEST_F(Nav, GoesFixtureNavigatesBothWays) {
   EXPECT_NEAR(line, 911, 0.5);
   EXPECT_NEAR(elem, 911, 0.5);
 
-  // Centre of the scan: the sub-satellite point.
-  line = 911;
-  elem = 911;
-  ASSERT_EQ(AREA_tran(1, &lat, &lon, &line, &elem), 0);
-  EXPECT_NEAR(lat, 0.0, 0.05);
-  EXPECT_NEAR(lon, -75.0, 0.05);
-  // Lines run southward, elements eastward.
-  line = 911 + 200;
-  elem = 911 + 200;
-  ASSERT_EQ(AREA_tran(1, &lat, &lon, &line, &elem), 0);
-  EXPECT_LT(lat, -5);
-  EXPECT_GT(lon, -70);
+  // The fixture's scan is PROJ's geostationary view with the sweep about the
+  // y axis: scan angles (x, y) = (elem - 911, 911 - line) x 20 degrees / 1820
+  // seen from 35787.022 km above the equator at 75W (the orbit's radius less
+  // the equatorial radius). Points from PROJ 9, with x and y the angles in
+  // metres (angle x height):
+  //   echo X Y | proj -I -f %.7f +proj=geos +h=35787022 +lon_0=-75 +a=6378388 +b=6356912
+  //   echo LON LAT | proj -f %.4f +proj=geos +h=35787022 +lon_0=-75 +a=6378388 +b=6356912
+  const double height = 35787022.0, per_pixel = 20.0 / 1820 * M_PI / 180;
+  struct Sight {
+    float line, elem;
+    double lat, lon;
+  } sights[] = {{911, 911, 0.0, -75.0},
+                {1111, 1111, -12.6375809, -62.1414946},
+                {1111, 911, -12.5720824, -75.0},
+                {911, 1111, 0.0, -62.5121512},
+                {861, 861, 3.1069906, -78.0904883},
+                {400, 1500, 38.7841513, -8.7801253}};
+  // The orbit model rounds the perigee time to whole seconds, which may move
+  // the satellite along the equator by half a second of earth rotation
+  // (0.0021 degrees): the tolerances allow that and no more.
+  for (const Sight& s : sights) {
+    line = s.line;
+    elem = s.elem;
+    ASSERT_EQ(AREA_tran(1, &lat, &lon, &line, &elem), 0) << s.line << " " << s.elem;
+    EXPECT_NEAR(lat, s.lat, 1e-3) << s.line << " " << s.elem;
+    EXPECT_NEAR(lon, s.lon, 2.5e-3) << s.line << " " << s.elem;
+  }
+  struct Point {
+    float lat, lon;
+    double x, y;  // PROJ's metres
+  } points[] = {{25, -80, -495566.7983, 2628774.2148},
+                {40, -100, -1959346.2131, 3847267.4934},
+                {-30, -40, 3008065.4935, -2996936.0375}};
+  for (const Point& p : points) {
+    lat = p.lat;
+    lon = p.lon;
+    ASSERT_EQ(AREA_tran(2, &lat, &lon, &line, &elem), 0) << p.lat << " " << p.lon;
+    EXPECT_NEAR(line, 911 - p.y / height / per_pixel, 0.01) << p.lat << " " << p.lon;
+    EXPECT_NEAR(elem, 911 + p.x / height / per_pixel, 0.04) << p.lat << " " << p.lon;
+  }
 
   int earth = 0, space = 0;
   check_round_trip(1, 1821, 1, 1821, 25, &earth, &space);
@@ -310,8 +336,13 @@ TEST_F(Nav, GvarHelpers) {
   uint32_t t2[2] = {0x19982601u, 0x23456789u};  // 1998 day 260, 12:34:56.789
   EXPECT_DOUBLE_EQ(time50(t0), 0.0);
   EXPECT_DOUBLE_EQ(time50(t1), 1440.0);
-  EXPECT_NEAR(time50(t2), area_nav::timex(1998, 260, 12, 34, 56.789), 1e-9);
-  EXPECT_NEAR(area_nav::timex(1998, 260, 0, 0, 0) / 1440.0, 17532.0 + 259.0, 1e-9);
+  // Minutes since 1950 counted by the standard library's calendar.
+  using namespace std::chrono;
+  const double day260 = duration<double, minutes::period>(sys_days{year{1998} / January / 1} + days{259} -
+                                                          sys_days{year{1950} / January / 1})
+                            .count();
+  EXPECT_NEAR(time50(t2), day260 + 12 * 60 + 34 + 56.789 / 60, 1e-6);
+  EXPECT_NEAR(area_nav::timex(1998, 260, 0, 0, 0), day260, 1e-9);
 
   set_gvar_con(1, 4, 100, 2, 100);
   EXPECT_DOUBLE_EQ(elev_bound(1), (2805.0 * 5 - 100) * 1.75e-5);
