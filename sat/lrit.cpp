@@ -281,7 +281,7 @@ int LRIT_read(IMG_report* image) {
     int shift = !eight && st.bits > 8 ? std::min(st.bits - 8, 4) : 0;
     image->data.assign(size_t(npix), 0);
     auto decode = eight ? LRIT_decode_jpeg8 : LRIT_decode_jpeg12;
-    if (decode(data, avail, cols, lines, shift, st.xdir, st.ydir, image->data.data()) != 0) {
+    if (decode(data, avail, cols, lines, shift, st.xdir, st.ydir, image->data.data(), st.name.c_str()) != 0) {
       image->data.clear();
       return -1;
     }

@@ -11,9 +11,9 @@ int LRIT_jpeg_precision(const uint8_t* data, size_t n);
 
 // Decode one grey image of exactly cols x lines samples into `out` (cols x
 // lines bytes), each sample shifted right by `shift` and cut to 0..255;
-// xdir/ydir -1 mirror columns/rows. Return 0, or -1 after an error message.
-// Damaged data that still decodes warns and returns 0.
+// xdir/ydir -1 mirror columns/rows. Return 0, or -1 after an error message
+// naming the file `name`. Damaged data that still decodes warns and returns 0.
 int LRIT_decode_jpeg12(const uint8_t* data, size_t n, int cols, int lines, int shift, int xdir,
-                       int ydir, uint8_t* out);
+                       int ydir, uint8_t* out, const char* name);
 int LRIT_decode_jpeg8(const uint8_t* data, size_t n, int cols, int lines, int shift, int xdir,
-                      int ydir, uint8_t* out);
+                      int ydir, uint8_t* out, const char* name);

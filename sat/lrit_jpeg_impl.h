@@ -53,7 +53,7 @@ void src_skip(j_decompress_ptr cinfo, long count) {
 }  // namespace
 
 int LRIT_JPEG_DECODE(const uint8_t* data, size_t n, int cols, int lines, int shift, int xdir,
-                     int ydir, uint8_t* out) {
+                     int ydir, uint8_t* out, const char* name) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   jpeg_source_mgr src;
@@ -64,7 +64,7 @@ int LRIT_JPEG_DECODE(const uint8_t* data, size_t n, int cols, int lines, int shi
   err.message[0] = '\0';
   jpeg_create_decompress(&cinfo);
   if (setjmp(err.jump)) {
-    MESS_print(MESS_ERROR, "SAT_read_LRIT: JPEG error: %s\n", err.message);
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: JPEG error: %s in %s\n", err.message, name);
     jpeg_destroy_decompress(&cinfo);
     return -1;
   }
@@ -81,8 +81,8 @@ int LRIT_JPEG_DECODE(const uint8_t* data, size_t n, int cols, int lines, int shi
   if (int(cinfo.image_width) != cols || int(cinfo.image_height) != lines ||
       cinfo.num_components != 1) {
     MESS_print(MESS_ERROR,
-               "SAT_read_LRIT: JPEG image is %ux%u with %d components, the header says %dx%d grey\n",
-               cinfo.image_width, cinfo.image_height, cinfo.num_components, cols, lines);
+               "SAT_read_LRIT: JPEG image is %ux%u with %d components, the header says %dx%d grey in %s\n",
+               cinfo.image_width, cinfo.image_height, cinfo.num_components, cols, lines, name);
     jpeg_destroy_decompress(&cinfo);
     return -1;
   }
@@ -91,8 +91,8 @@ int LRIT_JPEG_DECODE(const uint8_t* data, size_t n, int cols, int lines, int shi
              int(cinfo.out_color_space), cinfo.num_components, cinfo.output_components);
   if (int(cinfo.output_width) != cols || int(cinfo.output_height) != lines ||
       cinfo.output_components != 1) {
-    MESS_print(MESS_ERROR, "SAT_read_LRIT: JPEG output is %ux%u with %d components\n",
-               cinfo.output_width, cinfo.output_height, cinfo.output_components);
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: JPEG output is %ux%u with %d components in %s\n",
+               cinfo.output_width, cinfo.output_height, cinfo.output_components, name);
     jpeg_destroy_decompress(&cinfo);
     return -1;
   }
@@ -112,7 +112,7 @@ int LRIT_JPEG_DECODE(const uint8_t* data, size_t n, int cols, int lines, int shi
   long warnings = err.pub.num_warnings;
   jpeg_destroy_decompress(&cinfo);
   if (warnings > 0)
-    MESS_print(MESS_WARN, "SAT_read_LRIT: Damaged JPEG data (%ld warnings), image incomplete\n",
-               warnings);
+    MESS_print(MESS_WARN, "SAT_read_LRIT: Damaged JPEG data (%ld warnings), image incomplete in %s\n",
+               warnings, name);
   return 0;
 }

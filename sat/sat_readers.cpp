@@ -38,8 +38,10 @@ bool native_identify(const SAT_probe& p) {
   return starts_with(p, at, "ZORIMG", 6);
 }
 
+// Classic TIFF, and BigTIFF (which the reader names and refuses).
 bool tiff_identify(const SAT_probe& p) {
-  return starts_with(p, 0, "MM\0*", 4) || starts_with(p, 0, "II*\0", 4);
+  return starts_with(p, 0, "MM\0*", 4) || starts_with(p, 0, "II*\0", 4) || starts_with(p, 0, "MM\0+", 4) ||
+         starts_with(p, 0, "II+\0", 4);
 }
 
 // The directory's format word is 4 in one byte order or the other and the

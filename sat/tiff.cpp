@@ -381,8 +381,12 @@ int SAT_read_TIFF(const char* name, IMG_report* image) {
   }
   int64_t size = reader_file_size(file.get());
   uint8_t head[8];
-  if (size < 8 || reader_read_at(file.get(), 0, head, 8) != 8 ||
-      !(memcmp(head, "MM\0*", 4) == 0 || memcmp(head, "II*\0", 4) == 0)) {
+  const bool got = size >= 8 && reader_read_at(file.get(), 0, head, 8) == 8;
+  if (got && (memcmp(head, "MM\0+", 4) == 0 || memcmp(head, "II+\0", 4) == 0)) {
+    MESS_print(MESS_ERROR, "SAT_read_TIFF: %s: TIFF variant not read yet: BigTIFF\n", name);
+    return -1;
+  }
+  if (!got || !(memcmp(head, "MM\0*", 4) == 0 || memcmp(head, "II*\0", 4) == 0)) {
     MESS_print(MESS_ERROR, "Not a TIFF file: %s\n", name);
     return -1;
   }

@@ -220,6 +220,7 @@ TEST_F(FormatsCli, StandardInputIsReadAsTheInputTypeSays) {
 TEST_F(FormatsCli, FormatsNotReadYetAreNamedAndRefused) {
   write_file(dir.file("hrit"), lrit_segment(64, 32, 10));
   write_file(dir.file("text"), "Not an image at all\n");
+  write_file(dir.file("big.tif"), std::string("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0", 16));
   struct Case {
     std::string file, message;
   } cases[] = {
@@ -227,6 +228,7 @@ TEST_F(FormatsCli, FormatsNotReadYetAreNamedAndRefused) {
       {test_data("hrit/L-000-MSG2__-MTSAT1R_____-10_8_140E-PRO______-200912210900-__"),
        "HRIT/LRIT prologue: not read yet"},
       {test_data("geotiff/goes.tif"), ": TIFF variant not read yet: 3 samples per pixel"},
+      {dir.file("big.tif"), "SAT_read_TIFF: " + dir.file("big.tif") + ": TIFF variant not read yet: BigTIFF"},
       {dir.file("text"), "SAT_read_file: " + dir.file("text") + ": not an image file of a known format"},
       // The file search looks for a missing name under the convention too.
       {dir.file("missing"), "SAT_read_file: Unable to open file:"},

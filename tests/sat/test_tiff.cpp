@@ -275,7 +275,7 @@ TEST_F(Tiff, BadInputGivesOneClearMessage) {
   } cases[] = {
       {"not a TIFF", "GIF89a........", "Not a TIFF file"},
       {"empty", "", "Not a TIFF file"},
-      {"BigTIFF", std::string("II+\0\x08\0\0\0", 8), "Not a TIFF file"},
+      {"BigTIFF", std::string("II+\0\x08\0\0\0", 8), "TIFF variant not read yet: BigTIFF"},
       {"directory outside", bad_ifd, "SAT_read_TIFF: Image directory outside the file"},
       {"directory cut", good.substr(0, good.size() - 40), "SAT_read_TIFF: Truncated image directory"},
       {"16-bit", with(258, 3, {16}), "TIFF variant not read yet: 16-bit samples (only 8-bit"},
