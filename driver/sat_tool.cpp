@@ -383,7 +383,7 @@ int SAT_plot(Domain* domain) {
     if (late > 0) g.fsecs = (g.fsecs / late) * late;
     // Several files: each becomes a frame of its own (on the window and the
     // raster workstation; other workstations draw straight onto their page).
-    const bool frames = FILE_get_num_file() != 0 && gchk_graphics() && gtype_has_frames();
+    const bool frames = FILE_get_num_file() != 0 && gchk_graphics() && gget_has_frames();
     if (frames) gselect_frame(gcreate_frame(frame));
     SAT_plot_frame();
     if (frames) gdisplay_frame(frame);
@@ -391,7 +391,7 @@ int SAT_plot(Domain* domain) {
     ++frame;
     ++drawn;
   }
-  if (FILE_get_num_file() != 0 && gchk_graphics() && gtype_has_frames()) gset_looping(1);
+  if (FILE_get_num_file() != 0 && gchk_graphics() && gget_has_frames()) gset_looping(1);
   // A series none of whose files could be read is as much a failure as a
   // single unreadable file.
   if (drawn == 0) PLT_exit(10);

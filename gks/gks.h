@@ -96,16 +96,18 @@ int gchk_graphics();
 void gset_open_graphics(int open);
 int gset_win_type(Gws_type type);
 Gws_type gget_win_type();
-int gtype_is_WIN();
-int gtype_is_PIX();
-// True for the pixel devices: the two X11 types and the raster workstation.
-int gtype_is_WIN_PIX();
-int gtype_is_RAST();
-// True for the devices that keep frames (own window, raster workstation).
-int gtype_has_frames();
-int gtype_is_PS();
-int gtype_is_HPGL();
-int gtype_is_META();
+// What the open device can do (0 when none is open): keep frames (a
+// picture of its own: own window, raster workstation), draw satellite
+// images, and draw them in colours (0: grey levels of their indices).
+int gget_has_frames();
+int gget_draws_images();
+int gget_grey_images();
+// 0 when image bins are drawn without their dither patterns.
+int gget_dithers();
+// Says once per workstation, when the open device cannot draw satellite
+// images, that they are left out ("HPGL: satellite images are not drawn");
+// 1 when it can draw them.
+int gcheck_draws_images();
 int gget_win_size(int* w, int* h);
 int gget_win_offset(int* x, int* y);
 int gset_win_size(int w, int h);
@@ -242,6 +244,14 @@ int gget_color_rgb(int i, float* r, float* g, float* b);
 int gis_color_near(int i, float r, float g, float b, int by_pixel);
 int gset_inverse(int on);
 int gget_inverse();
+// Grey level (0 black to 1 white) of colour index i on grey print devices,
+// set with the colour; reversed (white black) with gset_print_reverse on.
+float gget_color_gray(int i);
+int gset_print_reverse(int on);
+// Colour instead of grey levels on the print devices that know both
+// (PostScript); kept until such a workstation closes.
+int gset_print_color(int on);
+int gget_print_color();
 int gset_background(const char* name);
 // Puts the colour table back to its start-up state (every slot unset).
 void ginit_colors();

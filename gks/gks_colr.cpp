@@ -13,7 +13,6 @@
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
-#include "gks/gks_ps.h"
 #include "gks/gks_x11.h"
 #include "image/colors.h"
 
@@ -27,6 +26,9 @@ struct ColorState {
   float red[NUM_SLOTS] = {}, grn[NUM_SLOTS] = {}, blu[NUM_SLOTS] = {};
   int max_color_ind = -1;
   int inverse = 0;
+  float gray[NUM_SLOTS] = {};
+  int print_reverse = 0;
+  int print_color = 0;
   std::string background;
   // X colour cells.
   int rw_colors = 1;
@@ -45,6 +47,13 @@ struct ColorState {
 ColorState cs;
 
 int slot_of(int i) { return i < 0 ? BACK_SLOT : i; }
+
+void set_gray(int i, float r, float g, float b) {
+  if (i < 0 || i > BACK_SLOT) return;
+  // Luminance: the same grey as the images and a grey rendering of a colour page.
+  const float gray = 0.30f * r + 0.59f * g + 0.11f * b;
+  cs.gray[i] = cs.print_reverse ? 1 - gray : gray;
+}
 
 }  // namespace
 
@@ -81,7 +90,8 @@ int gcheck_colr_ind(const char* fn, int* i) {
     gerr_printf(fn, "invalid color index: %d\n", *i);
     return -1;
   }
-  if (gtype_is_WIN_PIX() && *i >= 500) *i = 1;
+  const GksDevice* d = gks_device();
+  if (d && !d->print_colors() && *i >= 500) *i = 1;
   if (*i < 500 && gget_color_ind(*i) == -1) {
     gerr_printf(fn, "color index not initialized\n");
     return -1;
@@ -113,7 +123,7 @@ int galloc_colr(float r, float g, float b, int i) {
   cs.red[i] = r;
   cs.grn[i] = g;
   cs.blu[i] = b;
-  gps_set_color_rep(i, r, g, b);
+  set_gray(i, r, g, b);
   GksDevice* d = gks_device();
   long pixel = d ? d->alloc_pixel(i, r, g, b) : -2;
   if (pixel != -2 || cs.color_ind[i] == -1) cs.color_ind[i] = pixel;
@@ -135,7 +145,7 @@ void gset_back_rgb(float r, float g, float b) {
   cs.grn[BACK_SLOT] = g;
   cs.blu[BACK_SLOT] = b;
   cs.color_ind[BACK_SLOT] = -2;
-  gps_set_color_rep(BACK_SLOT, r, g, b);
+  set_gray(BACK_SLOT, r, g, b);
 }
 
 int gset_colr_rep(int ws, int i, const Gcolr_rep* rgb) {
@@ -149,11 +159,7 @@ int gset_colr_rep(int ws, int i, const Gcolr_rep* rgb) {
     gerr_printf("gset_colr_rep", "invalid color index: %d\n", i);
     return -1;
   }
-  if (d->is_meta()) {
-    d->color_rep(ws, i, rgb->red, rgb->green, rgb->blue);
-    return 0;
-  }
-  gnew_obj(GOBJ_COLR_REP, i, sizeof(Gcolr_rep), rgb);
+  grecord(GOBJ_COLR_REP, i, sizeof(Gcolr_rep), rgb);
   if (i == -1) {
     gset_back_rgb(rgb->red, rgb->green, rgb->blue);
   } else {
@@ -169,6 +175,20 @@ int gset_inverse(int on) {
 }
 
 int gget_inverse() { return cs.inverse; }
+
+float gget_color_gray(int i) { return i >= 0 && i <= BACK_SLOT ? cs.gray[i] : 0.0f; }
+
+int gset_print_reverse(int on) {
+  cs.print_reverse = on;
+  return 0;
+}
+
+int gset_print_color(int on) {
+  cs.print_color = on;
+  return 0;
+}
+
+int gget_print_color() { return cs.print_color; }
 
 int gset_background(const char* name) {
   cs.background = name ? name : "";

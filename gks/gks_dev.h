@@ -35,6 +35,9 @@ class GksOverlay {
 // is not an 8-bit image or its buffer is shorter than its size says.
 bool gks_image_view(const char* fn, const IMG_report* img, GksImage* view, std::vector<float>* rgb);
 
+// Units of a device's drawing surface.
+enum class GksUnits { pixels, print, none };
+
 class GksDevice {
  public:
   virtual ~GksDevice() = default;
@@ -50,20 +53,41 @@ class GksDevice {
   virtual int init_class() const = 0;
   // True for the devices that keep the redraw list (the window types).
   virtual bool keeps_redraw() const { return false; }
-  // True for the metafile: it records the calls instead of drawing them, and
-  // the kernel adds no redraw object for them.
-  virtual bool is_meta() const { return false; }
+
+  // What the kernel needs to know of the device.
+  // The width a requested line, marker or text width of 0 is drawn with.
+  virtual float min_line_width() const { return 0.0f; }
+  // True for the devices that know the print colours 500 to 508 (black,
+  // white and grey at three widths); the others draw them in colour 1.
+  virtual bool print_colors() const { return true; }
+  // The device units of the drawing surface: pixels (rows growing
+  // downward), print units (points or plotter units, growing upward), or
+  // none that a caller could place pixels in.
+  virtual GksUnits units() const { return GksUnits::print; }
+  // True for paper: the background is white.
+  virtual bool white_paper() const { return false; }
+  // True for the devices that hold a picture of their own (clearing,
+  // frames and reading the picture back make sense).
+  virtual bool has_picture() const { return false; }
+  // False for the devices that cannot put a satellite image on their
+  // output; device_name names them in the message saying so.
+  virtual bool draws_images() const { return true; }
+  virtual const char* device_name() const { return ""; }
+  // True when images are drawn in the grey levels of their colour indices
+  // (grey PostScript) rather than in their colours.
+  virtual bool grey_images() const { return false; }
+  // False when the image bins that mix two colours in a dither pattern are
+  // drawn in their first colour alone (paper images).
+  virtual bool dithers() const { return true; }
 
   // Plot initialisation of class cls, after the kernel reset its
   // attributes and transforms (frames and events on the window types).
   virtual void init_plot(int cls) {}
 
-  // Transform changes (the metafile writes them as records).
-  virtual void set_win(int n, const Glim& w) {}
-  virtual void set_vp(int n, const Glim& v) {}
-  virtual void set_ws_win(int ws, const Glim& w) {}
-  virtual void set_ws_vp(int ws, const Glim& v) {}
-  virtual void sel_tran(int n) {}
+  // The kernel's recording step: every call that changes a transform, an
+  // attribute or the picture, as the redraw object it makes (code, count
+  // or value, data). The metafile writes its records from here.
+  virtual void record(int code, int values, int size, const void* data) {}
   // Installs the clip of the current viewport.
   virtual void clip() {}
 
@@ -80,8 +104,7 @@ class GksDevice {
   virtual Gpt marker_point(const Gpt& w) const = 0;
 
   // Stroke text. text_begin is called once per string (position and
-  // string, for the devices that note them; the metafile records the text
-  // here and gets no strokes); each glyph's strokes (world coordinates, two
+  // string, for the devices that note them); each glyph's strokes (world coordinates, two
   // or more points each) come between text_glyph_begin and text_glyph_end;
   // text_shadow switches the text colour to black (on) and back (off).
   virtual void text_begin(const Gpt& pos, const char* str) {}
@@ -89,10 +112,6 @@ class GksDevice {
   virtual void text_stroke(int n, const Gpt* pts) {}
   virtual void text_glyph_end() {}
   virtual void text_shadow(bool on) {}
-  // Text attribute changes on the metafile (the window types keep them in
-  // the redraw list instead): the redraw object code, its value and data.
-  virtual void text_attr(int code, int value, const void* data) {}
-
   // Attribute changes, after the kernel stored the new value.
   virtual void line_color(int i) {}
   virtual void line_type(int t) {}
@@ -130,6 +149,8 @@ class GksDevice {
   virtual int hold(int flag) { return 0; }
   // The window's name changed (title and extra part).
   virtual void name_changed(const std::string& name) {}
+  // The title changed: the window and icon take it.
+  virtual void title_changed(const std::string& title) {}
 
   // Frames: surfaces of the picture's size named by ids other than 0
   // (pixmaps on the X11 window). The base surface is the picture the
@@ -184,6 +205,9 @@ void gks_drop_overlay();
 
 // The open device, or null.
 GksDevice* gks_device();
+// The kernel's recording step: the call goes into the redraw list (when it
+// is kept) and to the open device.
+void grecord(int code, int values, int size, const void* data);
 
 // Driver factories. A type without a driver in this build has none.
 std::unique_ptr<GksDevice> gps_device();

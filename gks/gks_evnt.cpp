@@ -57,7 +57,7 @@ struct EventState {
 
 EventState es;
 
-bool active() { return gget_display() && gtype_is_WIN() && gget_cache(); }
+bool active() { return gget_display() && gx11_own_window() && gget_cache(); }
 
 std::string modifiers(unsigned state) {
   std::string s;

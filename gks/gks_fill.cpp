@@ -57,11 +57,7 @@ int gfill_area(int n, const Gpt* pts) {
     return -1;
   }
   if (n < 1 || !pts || !gpts_in_win(n, pts)) return 0;
-  if (d->is_meta()) {
-    d->fill_area(n, pts);
-    return 1;
-  }
-  gnew_obj(GOBJ_FA, n, int(n * sizeof(Gpt)), pts);
+  grecord(GOBJ_FA, n, int(n * sizeof(Gpt)), pts);
   d->fill_area(n, pts);
   return 0;
 }
@@ -76,7 +72,7 @@ int gset_fill_colr_ind(int i) {
   if (gcheck_colr_ind("gset_fill_colr_ind", &i) < 0) return -1;
   if (i == fs.color) return 0;
   fs.color = i;
-  if (!d->is_meta()) gnew_obj(GOBJ_FA_COLR, i, 0, nullptr);
+  grecord(GOBJ_FA_COLR, i, 0, nullptr);
   d->fill_color(i);
   return 0;
 }
@@ -89,7 +85,7 @@ int gset_fill_int_style(int s) {
   }
   if (s == fs.inter_style) return 0;
   fs.inter_style = s;
-  if (!d->is_meta()) gnew_obj(GOBJ_FA_INT, s, 0, nullptr);
+  grecord(GOBJ_FA_INT, s, 0, nullptr);
   d->fill_int_style(s);
   return 0;
 }
@@ -105,14 +101,14 @@ int gset_fill_style_ind(int n) {
     return -1;
   }
   fs.inter_index = n;
-  if (!d->is_meta()) gnew_obj(GOBJ_FA_STYLE, n, 0, nullptr);
+  grecord(GOBJ_FA_STYLE, n, 0, nullptr);
   d->fill_style_ind(n);
   return 0;
 }
 
 int gset_fill_print_solid(int f) {
   fs.print_solid = f;
-  gnew_obj(GOBJ_FA_SOLID, f, 0, nullptr);
+  grecord(GOBJ_FA_SOLID, f, 0, nullptr);
   return 0;
 }
 

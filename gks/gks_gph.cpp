@@ -245,7 +245,8 @@ int GPH_get_view(int n, Glim* lim) {
 
 int GPH_hold(int flag) {
   gupdate_window();
-  if (gs.wk_type == GWS_WIN) ghold(flag);
+  // Only the own window waits for the user; the other devices return.
+  ghold(flag);
   return 0;
 }
 

@@ -166,6 +166,9 @@ class HpglDevice : public GksDevice {
 
   int close() override { return ghpgl_close_file(); }
   int init_class() const override { return 3; }
+  bool white_paper() const override { return true; }
+  bool draws_images() const override { return false; }
+  const char* device_name() const override { return "HPGL"; }
 
   void clip() override {
     Glim c = gget_print_clip();
@@ -369,7 +372,7 @@ int ghpgl_set_fill_color(int i) {
   } else if (i >= 506 && i <= 508) {
     set_shade(0.7f);
   } else {
-    set_shade(gps_get_gray(i));
+    set_shade(gget_color_gray(i));
   }
   return 0;
 }

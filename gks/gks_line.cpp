@@ -37,11 +37,7 @@ int gpolyline(int n, const Gpt* pts) {
     return -1;
   }
   if (!gpts_in_win(n, pts)) return 0;
-  if (d->is_meta()) {
-    d->polyline(n, pts);
-    return 1;
-  }
-  gnew_obj(GOBJ_PL, n, int(n * sizeof(Gpt)), pts);
+  grecord(GOBJ_PL, n, int(n * sizeof(Gpt)), pts);
   d->polyline(n, pts);
   return 0;
 }
@@ -55,7 +51,7 @@ int gset_line_colr_ind(int i) {
   if (gcheck_colr_ind("gset_line_colr_ind", &i) < 0) return -1;
   if (i == ls.color) return 0;
   ls.color = i;
-  if (!d->is_meta()) gnew_obj(GOBJ_PL_COLR, i, 0, nullptr);
+  grecord(GOBJ_PL_COLR, i, 0, nullptr);
   d->line_color(i);
   return 0;
 }
@@ -72,7 +68,7 @@ int gset_linetype(int t) {
   }
   if (t == ls.type) return 0;
   ls.type = t;
-  if (!d->is_meta()) gnew_obj(GOBJ_PL_TYPE, t, 0, nullptr);
+  grecord(GOBJ_PL_TYPE, t, 0, nullptr);
   d->line_type(t);
   return 0;
 }
@@ -87,17 +83,17 @@ int gset_linewidth(float w) {
     gerr_printf("gset_linewidth", "invalid line width: %f\n", double(w));
     return -1;
   }
-  if (w == 0 && gtype_is_PS()) w = 1.0f;
+  if (w == 0) w = d->min_line_width();
   if (w == ls.width) return 0;
   ls.width = w;
-  if (!d->is_meta()) gnew_obj(GOBJ_PL_WIDTH, 1, sizeof(float), &w);
+  grecord(GOBJ_PL_WIDTH, 1, sizeof(float), &w);
   d->line_width(w);
   return 0;
 }
 
 int gset_line_print_bold(int n) {
   ls.print_bold = n < 1 ? 1 : n;
-  gnew_obj(GOBJ_PL_BOLD, ls.print_bold, 0, nullptr);
+  grecord(GOBJ_PL_BOLD, ls.print_bold, 0, nullptr);
   return 0;
 }
 

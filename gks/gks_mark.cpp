@@ -91,11 +91,7 @@ int gpolymarker(int n, const Gpt* pts) {
     return -1;
   }
   if (n < 1 || !pts) return 0;
-  if (d->is_meta()) {
-    d->marker_begin(n, pts);
-    return 0;
-  }
-  gnew_obj(GOBJ_PM, n, int(n * sizeof(Gpt)), pts);
+  grecord(GOBJ_PM, n, int(n * sizeof(Gpt)), pts);
   d->marker_begin(n, pts);
   const int shadows = gget_font_drop();
   for (int i = 0; i < n; ++i) {
@@ -119,7 +115,7 @@ int gset_marker_colr_ind(int i) {
   if (gcheck_colr_ind("gset_marker_colr_ind", &i) < 0) return -1;
   if (i == ms.color) return 0;
   ms.color = i;
-  if (!d->is_meta()) gnew_obj(GOBJ_PM_COLR, i, 0, nullptr);
+  grecord(GOBJ_PM_COLR, i, 0, nullptr);
   d->marker_color(i);
   return 0;
 }
@@ -132,7 +128,7 @@ int gset_marker_type(int t) {
   }
   if (t == ms.type) return 0;
   ms.type = t;
-  if (!d->is_meta()) gnew_obj(GOBJ_PM_TYPE, t, 0, nullptr);
+  grecord(GOBJ_PM_TYPE, t, 0, nullptr);
   d->marker_type(t);
   return 0;
 }
@@ -149,7 +145,7 @@ int gset_marker_size(float s) {
   }
   if (s == ms.height) return 0;
   ms.height = s;
-  if (!d->is_meta()) gnew_obj(GOBJ_PM_SIZE, 1, sizeof(float), &s);
+  grecord(GOBJ_PM_SIZE, 1, sizeof(float), &s);
   d->marker_size(s);
   return 0;
 }
@@ -164,10 +160,10 @@ int gset_marker_width(float w) {
     gerr_printf("gset_marker_width", "invalid marker width: %f\n", double(w));
     return -1;
   }
-  if (w == 0 && gtype_is_PS()) w = 1.0f;
+  if (w == 0) w = d->min_line_width();
   if (w == ms.width) return 0;
   ms.width = w;
-  if (!d->is_meta()) gnew_obj(GOBJ_PM_WIDTH, 1, sizeof(float), &w);
+  grecord(GOBJ_PM_WIDTH, 1, sizeof(float), &w);
   d->marker_width(w);
   return 0;
 }

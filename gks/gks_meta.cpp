@@ -228,6 +228,8 @@ void apply_geometry(int* w, int* h, int* x, int* y) {
   gopt_geometry(RES_get("geometry"), 1000, 100.0, 0, w, h, x, y);
 }
 
+void write_obj(const drawable& d);
+
 class MetaDevice : public GksDevice {
  public:
   ~MetaDevice() override { close_stream(); }
@@ -259,55 +261,34 @@ class MetaDevice : public GksDevice {
 
   int close() override { return gmeta_close_file(); }
   int init_class() const override { return 4; }
-  bool is_meta() const override { return true; }
+  GksUnits units() const override { return GksUnits::none; }
+  bool white_paper() const override { return true; }
+  bool draws_images() const override { return false; }
+  const char* device_name() const override { return "metafile"; }
 
-  void set_win(int n, const Glim& w) override { rec_lim("WIN", n, w); }
-  void set_vp(int n, const Glim& v) override { rec_lim("VP", n, v); }
-  void set_ws_win(int ws, const Glim& w) override { rec_lim("WS_WIN", ws, w); }
-  void set_ws_vp(int ws, const Glim& v) override { rec_lim("WS_VP", ws, v); }
-  void sel_tran(int n) override { rec_int("TR", n); }
+  // Every call is written as its record; colours are written by color_rep,
+  // which knows the workstation number.
+  void record(int code, int values, int size, const void* data) override {
+    if (code == GOBJ_COLR_REP) return;
+    drawable d;
+    d.type = code;
+    d.values = values;
+    if (size > 0 && data) {
+      const auto* p = static_cast<const uint8_t*>(data);
+      d.data.assign(p, p + size);
+    }
+    write_obj(d);
+  }
 
+  // Binary CGM receives the clip rectangles and the polylines.
   void clip() override { cgm_clip(); }
-  void polyline(int n, const Gpt* pts) override {
-    rec_points("PL", n, pts, true);
-    cgm_polyline(n, pts);
-  }
-  void fill_area(int n, const Gpt* pts) override { rec_points("FA", n, pts, false); }
-  void marker_begin(int n, const Gpt* pts) override { rec_points("PM", n, pts, false); }
+  void polyline(int n, const Gpt* pts) override { cgm_polyline(n, pts); }
   Gpt marker_point(const Gpt& w) const override { return w; }
-  void text_begin(const Gpt& pos, const char* str) override { rec_text(pos, str); }
-  void text_attr(int code, int value, const void* data) override {
-    rec_text_attr(code, value, data);
-  }
 
-  void line_color(int i) override { rec_int("PL_CLR", i); }
-  void line_type(int t) override { rec_int("PL_TYPE", t); }
-  void line_width(float w) override { rec_float("PL_LW", w); }
-  void marker_color(int i) override { rec_int("PM_CLR", i); }
-  void marker_type(int t) override { rec_int("PM_TYPE", t); }
-  void marker_size(float s) override { rec_float("PM_SIZE", s); }
-  void marker_width(float w) override { rec_float("PM_WDTH", w); }
-  void fill_color(int i) override { rec_int("FA_CLR", i); }
-  void fill_int_style(int s) override { rec_int("FA_INT", s); }
-  void fill_style_ind(int n) override { rec_int("FA_ST", n); }
-
-  // The colour is also entered in the kernel's table, so that the setters
-  // accept its index afterwards.
   void color_rep(int ws, int i, float r, float g, float b) override {
     out_str(gks_format("CLR %d %d %f %f %f\n", ws, i, double(r), double(g), double(b)));
-    if (i == -1) {
-      gset_back_rgb(r, g, b);
-    } else {
-      galloc_colr(r, g, b, i);
-    }
   }
-  void clear_region(const Glim& l) override {
-    out_str(gks_format("CLR_REG %f %f %f %f\n", double(l.x_min), double(l.y_min), double(l.x_max),
-                   double(l.y_max)));
-  }
-  void message(const char* text) override { out_str("ME " + one_line(text) + "\n"); }
 };
-
 // One redraw record as its metafile record.
 void write_obj(const drawable& d) {
   const void* data = d.data.empty() ? nullptr : d.data.data();

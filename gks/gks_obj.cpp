@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/string.h"
+#include "gks/gks_dev.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ void* gnew_obj(int type, int values, int size, const void* data) {
   }
   os.list.push_back(std::move(d));
   return size > 0 ? os.list.back().data.data() : nullptr;
+}
+
+void grecord(int type, int values, int size, const void* data) {
+  gnew_obj(type, values, size, data);
+  if (GksDevice* d = gks_device()) d->record(type, values, size, data);
 }
 
 int gclear_objs() {

@@ -72,13 +72,10 @@ struct PsState {
   float line_width = 1.0f;
   float line_type = 1.0f;
   float base_width = 1.0f;
-  int pr_color = 0;
-  int pr_rev = 0;
   int pr_port = 0;
   int pr_eps = 0;
   float pr_scale = 1.0f;
   float sx = 11.0f, sy = 8.5f;
-  float gray[257] = {};
 
   // What has been drawn, for the bounding box of Encapsulated output.
   float cur_lw = 0.33f;  // current line width in points
@@ -217,10 +214,10 @@ void apply_option(const std::string& item) {
   } else if (stricmp(s, "noeps") == 0) {
     ps.pr_eps = 0;
   } else if (stricmp(s, "color") == 0) {
-    ps.pr_color = 1;
+    gset_print_color(1);
     gset_inverse(1);
   } else if (stricmp(s, "gray") == 0) {
-    ps.pr_color = 0;
+    gset_print_color(0);
   } else if (strnicmp(s, "scale", 5) == 0) {
     if (!gopt_scale(item, &ps.pr_scale)) gerr_printf("gopen_ws", "invalid postscript scale: %s\n", s);
   } else if (strnicmp(s, "lwidth", 6) == 0) {
@@ -286,11 +283,17 @@ class PsDevice : public GksDevice {
 
   int close() override {
     int r = gps_close_file();
-    ps.pr_color = 0;
-    ps.pr_rev = 0;
+    gset_print_color(0);
+    gset_print_reverse(0);
     return r;
   }
   int init_class() const override { return 2; }
+  // A width of 0 would be the thinnest line the printer can make, which
+  // some printers do not show at all.
+  float min_line_width() const override { return 1.0f; }
+  bool white_paper() const override { return true; }
+  bool grey_images() const override { return gget_print_color() == 0; }
+  bool dithers() const override { return false; }
 
   void clip() override {
     Glim c = gget_print_clip();
@@ -474,7 +477,7 @@ FILE* gps_open_file(const char* name) {
     struct stat st;
     ps.append_page = fstat(fileno(ps.out_file), &st) == 0 && st.st_size > 0;
   }
-  if (getenv("PSCOLOR")) ps.pr_color = 1;
+  if (getenv("PSCOLOR")) gset_print_color(1);
   return ps.out_file;
 }
 
@@ -504,15 +507,6 @@ int gps_set_scale(float s) {
   ps.pr_scale = s;
   return 1;
 }
-int gps_set_colorPS(int f) {
-  ps.pr_color = f;
-  return 1;
-}
-int gps_get_colorPS() { return ps.pr_color; }
-int gps_set_reverse(int f) {
-  ps.pr_rev = f;
-  return 1;
-}
 int gps_set_base_width(int n) {
   ps.base_width = float(n);
   return 1;
@@ -531,7 +525,7 @@ int gps_printf(const char* fmt, ...) {
 int gps_init_file() {
   if (!ps.out_file) return -1;
   const char* title = gget_win_title();
-  const char* color_line = ps.pr_color ? "0 0 0 setrgbcolor\n" : "0 setgray\n";
+  const char* color_line = gget_print_color() ? "0 0 0 setrgbcolor\n" : "0 setgray\n";
   if (!ps.append_page) {
     if (ps.pr_eps) {
       // The header line and the bounding box are written at close, when the
@@ -637,7 +631,7 @@ int gps_fill() {
 
 int gps_set_color(int i) {
   if (special_color(i)) return 0;
-  if (ps.pr_color) {
+  if (gget_print_color()) {
     set_rgb(i);
   } else {
     set_gray(0.0f, "0 setgray\n");
@@ -647,14 +641,14 @@ int gps_set_color(int i) {
 
 int gps_set_fill_color(int i) {
   if (special_color(i)) return 0;
-  if (ps.pr_color) {
+  if (gget_print_color()) {
     set_rgb(i);
   } else if (gget_fill_print_solid()) {
     set_gray(0.0f, "0 setgray\n");
   } else if (i == -1) {
     set_gray(1.0f, "1 setgray\n");
   } else if (i >= 0 && i <= 256) {
-    float g = ps.gray[i];
+    float g = gget_color_gray(i);
     if (g != ps.gray_level) {
       out_str(gks_format("%3.3f setgray\n", double(g)));
       ps.gray_level = g;
@@ -692,16 +686,6 @@ int gps_set_type(int t) {
   return 0;
 }
 
-int gps_set_color_rep(int i, float r, float g, float b) {
-  if (i < 0 || i > 256) return 0;
-  // Luminance: the same grey as the images and a grey rendering of a colour page.
-  float gray = 0.30f * r + 0.59f * g + 0.11f * b;
-  ps.gray[i] = ps.pr_rev ? 1 - gray : gray;
-  return 0;
-}
-
-float gps_get_gray(int i) { return i >= 0 && i <= 256 ? ps.gray[i] : 0.0f; }
-
 int gps_image(const IMG_report* img, int x, int y) {
   GksImage view;
   std::vector<float> rgb;
@@ -721,7 +705,7 @@ int gps_image(const GksImage& img, int x0, int y0) {
     return -1;
   }
   const int bpl = img.bytes_line > 0 ? img.bytes_line : img.width;
-  const bool color = ps.pr_color != 0;
+  const bool color = gget_print_color() != 0;
   out_str("gsave\n");
   out_str(gks_format("%d %d translate\n", x, y));
   out_str(gks_format("%d %d scale\n", w, h));

@@ -18,9 +18,6 @@ int gps_set_size(float w, float h);
 int gps_set_EPS(int f);
 int gps_set_orient(int portrait);
 int gps_set_scale(float s);
-int gps_set_colorPS(int f);
-int gps_get_colorPS();
-int gps_set_reverse(int f);
 int gps_set_base_width(int n);
 int gps_init_file();
 int gps_close_file();
@@ -36,8 +33,6 @@ int gps_set_color(int i);
 int gps_set_fill_color(int i);
 int gps_set_width(int i, float w);
 int gps_set_type(int t);
-int gps_set_color_rep(int i, float r, float g, float b);
-float gps_get_gray(int i);
 // Writes the image into the current viewport from image column x and row y
 // (negative values pad with white).
 int gps_image(const GksImage& img, int x, int y);

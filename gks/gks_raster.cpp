@@ -152,6 +152,9 @@ class RasterDevice : public GksDevice {
   }
 
   int init_class() const override { return 0; }
+  bool print_colors() const override { return false; }
+  GksUnits units() const override { return GksUnits::pixels; }
+  bool has_picture() const override { return true; }
   void init_plot(int cls) override { ginit_loop(); }
 
   void clip() override {

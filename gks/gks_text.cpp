@@ -71,9 +71,9 @@ GtextLayout layout() {
 
 // World offset of k device units to the right and k down (pixels on the
 // window types, points on paper), for drop shadows.
-void shadow_offset(int k, float* dx, float* dy) {
+void shadow_offset(const GksDevice* d, int k, float* dx, float* dy) {
   float sx, sy;
-  if (gtype_is_WIN_PIX()) {
+  if (d->units() == GksUnits::pixels) {
     sx = xW_p(1) - xW_p(0);
     sy = yW_p(1) - yW_p(0);  // pixel rows grow downward
   } else {
@@ -103,10 +103,7 @@ GksDevice* open_device(const char* fn) {
   return d;
 }
 
-void record_float(GksDevice* d, int code, float v) {
-  if (!d->is_meta()) gnew_obj(code, 1, sizeof(float), &v);
-  else d->text_attr(code, 1, &v);
-}
+void record_float(int code, float v) { grecord(code, 1, sizeof(float), &v); }
 
 }  // namespace
 
@@ -154,15 +151,11 @@ int gtext(const Gpt* pos, const char* str) {
   GksDevice* d = open_device("gtext");
   if (!d) return -1;
   if (!str || !*str || !pos) return 0;
-  if (d->is_meta()) {
-    d->text_begin(*pos, str);
-    return 0;
-  }
   size_t len = strlen(str);
   std::vector<uint8_t> data(sizeof(Gpt) + len + 1, 0);
   memcpy(data.data(), pos, sizeof(Gpt));
   memcpy(data.data() + sizeof(Gpt), str, len);
-  gnew_obj(GOBJ_TEXT, 1, int(data.size()), data.data());
+  grecord(GOBJ_TEXT, 1, int(data.size()), data.data());
 
   const StrokeFont* font = gfont_current();
   if (!font) return 0;
@@ -172,7 +165,7 @@ int gtext(const Gpt* pos, const char* str) {
     d->text_shadow(true);
     for (int k = 0; k < tx.drop_shadow; ++k) {
       float dx, dy;
-      shadow_offset(k, &dx, &dy);
+      shadow_offset(d, k, &dx, &dy);
       DeviceSink shadow(d, dx, dy);
       gfont_strokes(*font, pos->x, pos->y, str, t, shadow);
     }
@@ -189,8 +182,7 @@ int gset_text_colr_ind(int i) {
   if (gcheck_colr_ind("gset_text_colr_ind", &i) < 0) return -1;
   if (i == tx.color) return 0;
   tx.color = i;
-  if (!d->is_meta()) gnew_obj(GOBJ_TE_COLR, i, 0, nullptr);
-  else d->text_attr(GOBJ_TE_COLR, i, nullptr);
+  grecord(GOBJ_TE_COLR, i, 0, nullptr);
   return 0;
 }
 
@@ -203,7 +195,7 @@ int gset_expan(float e) {
   }
   if (e == tx.expan) return 0;
   tx.expan = e;
-  record_float(d, GOBJ_TE_EXPAN, e);
+  record_float(GOBJ_TE_EXPAN, e);
   return 0;
 }
 
@@ -214,10 +206,10 @@ int gset_text_width(float w) {
     gerr_printf("gset_text_width", "invalid text width: %f\n", double(w));
     return -1;
   }
-  if (w == 0 && gtype_is_PS()) w = 1.0f;
+  if (w == 0) w = d->min_line_width();
   if (w == tx.width) return 0;
   tx.width = w;
-  record_float(d, GOBJ_TE_WIDTH, w);
+  record_float(GOBJ_TE_WIDTH, w);
   return 0;
 }
 
@@ -230,7 +222,7 @@ int gset_char_ht(float h) {
   }
   if (h == tx.height) return 0;
   tx.height = h;
-  record_float(d, GOBJ_TE_HEIGHT, h);
+  record_float(GOBJ_TE_HEIGHT, h);
   return 0;
 }
 
@@ -243,8 +235,7 @@ int gset_char_up_vec(const Gpt* up) {
   if (ux == tx.upx && uy == tx.upy) return 0;
   tx.upx = ux;
   tx.upy = uy;
-  if (!d->is_meta()) gnew_obj(GOBJ_TE_UP, 1, sizeof(Gpt), up);
-  else d->text_attr(GOBJ_TE_UP, 1, up);
+  grecord(GOBJ_TE_UP, 1, sizeof(Gpt), up);
   return 0;
 }
 
@@ -253,8 +244,7 @@ int gset_text_align(const Gtext_align* a) {
   if (!d) return -1;
   if (a->hor == tx.align.hor && a->vert == tx.align.vert) return 0;
   tx.align = *a;
-  if (!d->is_meta()) gnew_obj(GOBJ_TE_ALIGN, 1, sizeof(Gtext_align), a);
-  else d->text_attr(GOBJ_TE_ALIGN, 1, a);
+  grecord(GOBJ_TE_ALIGN, 1, sizeof(Gtext_align), a);
   return 0;
 }
 
@@ -263,7 +253,7 @@ int gset_space(float s) {
   if (!d) return -1;
   if (s == tx.space) return 0;
   tx.space = s;
-  record_float(d, GOBJ_TE_SPACE, s);
+  record_float(GOBJ_TE_SPACE, s);
   return 0;
 }
 
@@ -272,7 +262,7 @@ int gset_char_space(float s) {
   if (!d) return -1;
   if (s == tx.char_space) return 0;
   tx.char_space = s;
-  record_float(d, GOBJ_TE_CSPACE, s);
+  record_float(GOBJ_TE_CSPACE, s);
   return 0;
 }
 
@@ -282,8 +272,7 @@ int gset_fontprec(const Gfontprec* f) {
   if (f->font == tx.font.font && f->prec == tx.font.prec) return 0;
   bool changed = f->font != tx.font.font;
   tx.font = *f;
-  if (!d->is_meta()) gnew_obj(GOBJ_TE_FONT, 1, sizeof(Gfontprec), f);
-  else d->text_attr(GOBJ_TE_FONT, 1, f);
+  grecord(GOBJ_TE_FONT, 1, sizeof(Gfontprec), f);
   int n = gfont_num_fonts();
   if (changed && n > 0) {
     if (f->font < 1 || f->font > n) {

@@ -155,17 +155,6 @@ int gset_win_type(Gws_type type) {
   return 0;
 }
 Gws_type gget_win_type() { return ks.win_type; }
-int gtype_is_WIN() { return ks.win_type == GWS_WIN; }
-int gtype_is_PIX() { return ks.win_type == GWS_PIX; }
-int gtype_is_WIN_PIX() {
-  return ks.win_type == GWS_WIN || ks.win_type == GWS_PIX || ks.win_type == GWS_RAST;
-}
-int gtype_is_RAST() { return ks.win_type == GWS_RAST; }
-int gtype_has_frames() { return ks.win_type == GWS_WIN || ks.win_type == GWS_RAST; }
-int gtype_is_PS() { return ks.win_type == GWS_PS; }
-int gtype_is_HPGL() { return ks.win_type == GWS_HPGL; }
-int gtype_is_META() { return ks.win_type == GWS_META; }
-
 int gget_win_size(int* w, int* h) {
   *w = ks.win_width;
   *h = ks.win_height;
@@ -232,9 +221,7 @@ int gset_win(int n, const Glim* w) {
     gerr_printf("gset_win", "invalid transformation number: %d\n", n);
     return -1;
   }
-  GksDevice* d = gks_device();
-  if (d) d->set_win(n, *w);
-  gnew_obj(GOBJ_WIN, n, sizeof(Glim), w);
+  grecord(GOBJ_WIN, n, sizeof(Glim), w);
   ts.wn[n] = from_lim(*w);
   if (n == ts.cur_trans) {
     ts.cur_wn = ts.wn[n];
@@ -248,9 +235,7 @@ int gset_vp(int n, const Glim* v) {
     gerr_printf("gset_vp", "invalid transformation number: %d\n", n);
     return -1;
   }
-  GksDevice* d = gks_device();
-  if (d) d->set_vp(n, *v);
-  gnew_obj(GOBJ_VP, n, sizeof(Glim), v);
+  grecord(GOBJ_VP, n, sizeof(Glim), v);
   ts.vp[n] = from_lim(*v);
   if (n == ts.cur_trans) {
     ts.cur_vp = ts.vp[n];
@@ -261,9 +246,7 @@ int gset_vp(int n, const Glim* v) {
 }
 
 int gset_ws_win(int ws, const Glim* w) {
-  GksDevice* d = gks_device();
-  if (d) d->set_ws_win(ws, *w);
-  gnew_obj(GOBJ_WS_WIN, ws, sizeof(Glim), w);
+  grecord(GOBJ_WS_WIN, ws, sizeof(Glim), w);
   ts.wkwn = from_lim(*w);
   compute_plt();
   update_clip();
@@ -271,9 +254,7 @@ int gset_ws_win(int ws, const Glim* w) {
 }
 
 int gset_ws_vp(int ws, const Glim* v) {
-  GksDevice* d = gks_device();
-  if (d) d->set_ws_vp(ws, *v);
-  gnew_obj(GOBJ_WS_VP, ws, sizeof(Glim), v);
+  grecord(GOBJ_WS_VP, ws, sizeof(Glim), v);
   ts.wkvp = from_lim(*v);
   compute_plt();
   update_clip();
@@ -286,9 +267,7 @@ int gsel_norm_tran(int n) {
     return -1;
   }
   if (n == ts.cur_trans) return 0;
-  GksDevice* d = gks_device();
-  if (d) d->sel_tran(n);
-  gnew_obj(GOBJ_TRAN, n, 0, nullptr);
+  grecord(GOBJ_TRAN, n, 0, nullptr);
   ts.cur_trans = n;
   ts.cur_wn = ts.wn[n];
   ts.cur_vp = ts.vp[n];
@@ -343,14 +322,16 @@ int gget_xviewport(Gxrect* r) {
 }
 
 int gget_gviewport(Grectangle* r) {
-  if (gtype_is_WIN_PIX()) {
+  const GksDevice* d = gks_device();
+  const GksUnits units = d ? d->units() : GksUnits::none;
+  if (units == GksUnits::pixels) {
     Gxrect x;
     gget_xviewport(&x);
     r->x = x.x;
     r->y = x.y;
     r->width = x.width;
     r->height = x.height;
-  } else if (gtype_is_PS() || gtype_is_HPGL()) {
+  } else if (units == GksUnits::print) {
     r->x = Gint(xNDC_ps(ts.cur_vp.x_min));
     r->y = Gint(yNDC_ps(ts.cur_vp.y_min));
     r->width = Gint(xNDC_ps(ts.cur_vp.x_max) - float(r->x) + 1.5f);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mess.h"
 #include "base/string.h"
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
@@ -24,6 +25,7 @@ struct WsState {
   std::string prog_name = "D11_Edavi";
   std::string win_title = "D11_Edavi";
   std::string title_extra;
+  bool said_no_images = false;  // the device's "not drawn" message is out
 };
 
 WsState ws_state;
@@ -41,6 +43,13 @@ std::vector<std::string> split_conn(const char* conn) {
     start = comma + 1;
   }
   return items;
+}
+
+// The type that serves a request: "zorprint=hpgl" sends print requests
+// (PostScript) to the plotter driver.
+int requested_type(int type) {
+  const char* p = getenv("zorprint");
+  return type == GWS_PS && p && stricmp(p, "hpgl") == 0 ? GWS_HPGL : type;
 }
 
 // The driver of each workstation type available in this build.
@@ -112,10 +121,7 @@ int gopen_ws(int ws, const char* conn, int type) {
     return -1;
   }
   std::vector<std::string> items = split_conn(conn);
-  if (type == GWS_PS) {
-    const char* p = getenv("zorprint");
-    if (p && stricmp(p, "hpgl") == 0) type = GWS_HPGL;
-  }
+  type = requested_type(type);
   std::unique_ptr<GksDevice> dev = make_device(type);
   if (!dev) {
     gerr_printf("gopen_ws", "workstation type %d is not available\n", type);
@@ -124,6 +130,7 @@ int gopen_ws(int ws, const char* conn, int type) {
   const Gws_type old_type = gget_win_type();
   gset_win_type(type);
   ws_state.title_extra.clear();
+  ws_state.said_no_images = false;
   ginit_colors();
   if (dev->open(ws, items) < 0) {
     gset_win_type(old_type);
@@ -138,8 +145,7 @@ int gopen_ws(int ws, const char* conn, int type) {
   }
   ginit_plot(ws_state.device->init_class());
   gsetup_fonts();
-  // Print devices draw on white paper.
-  if (!gtype_is_WIN_PIX()) gset_back_rgb(1.0f, 1.0f, 1.0f);
+  if (ws_state.device->white_paper()) gset_back_rgb(1.0f, 1.0f, 1.0f);
   return 0;
 }
 
@@ -154,13 +160,32 @@ int gclose_ws(int ws) {
   return status;
 }
 
+int gget_has_frames() { return ws_state.device && ws_state.device->has_picture() ? 1 : 0; }
+
+int gget_draws_images() { return ws_state.device && ws_state.device->draws_images() ? 1 : 0; }
+
+int gget_grey_images() { return ws_state.device && ws_state.device->grey_images() ? 1 : 0; }
+
+int gget_dithers() { return ws_state.device && ws_state.device->dithers() ? 1 : 0; }
+
+int gcheck_draws_images() {
+  GksDevice* d = ws_state.device.get();
+  if (!d) return 0;
+  if (d->draws_images()) return 1;
+  if (!ws_state.said_no_images) {
+    MESS_print(MESS_WARN, "%s: satellite images are not drawn\n", d->device_name());
+    ws_state.said_no_images = true;
+  }
+  return 0;
+}
+
 int gactivate_ws(int ws) { return ws_state.device ? 0 : -1; }
 int gdeactivate_ws(int ws) { return ws_state.device ? 0 : -1; }
 
 int gclear_ws(int ws, int flag) {
   // The pictures of their own (window, raster) are cleared; other devices
   // are left as they are.
-  if (!ws_state.device || !(gtype_is_WIN() || gtype_is_RAST())) return 0;
+  if (!ws_state.device || !ws_state.device->has_picture()) return 0;
   ws_state.device->clear();
   gclear_objs();
   return 0;
@@ -172,7 +197,7 @@ int gclear_region(const Glim* lim) {
     gerr_printf("gclear_region", "GKS not opened\n");
     return -1;
   }
-  if (!d->is_meta()) gnew_obj(GOBJ_CLEAR_REGION, 1, sizeof(Glim), lim);
+  grecord(GOBJ_CLEAR_REGION, 1, sizeof(Glim), lim);
   d->clear_region(*lim);
   return 0;
 }
@@ -184,7 +209,7 @@ int gupdate_window() { return ws_state.device ? ws_state.device->update() : -1; 
 int gmessage(int ws, const char* text) {
   GksDevice* d = gks_device();
   if (!d || !text) return -1;
-  if (!d->is_meta()) gnew_obj(GOBJ_MESSAGE, ws, int(strlen(text) + 1), text);
+  grecord(GOBJ_MESSAGE, ws, int(strlen(text) + 1), text);
   d->message(text);
   return 0;
 }
@@ -198,7 +223,7 @@ const char* gget_prog_name() { return ws_state.prog_name.c_str(); }
 
 int gset_win_title(const char* s) {
   ws_state.win_title = std::string(s ? s : "").substr(0, 59);
-  gx11_store_title();
+  if (ws_state.device) ws_state.device->title_changed(ws_state.win_title);
   return 0;
 }
 

@@ -288,6 +288,9 @@ class X11Device : public GksDevice {
 
   int init_class() const override { return 0; }
   bool keeps_redraw() const override { return type_ == GWS_WIN; }
+  bool print_colors() const override { return false; }
+  GksUnits units() const override { return GksUnits::pixels; }
+  bool has_picture() const override { return type_ == GWS_WIN; }
 
   void init_plot(int cls) override {
     ginit_loop();
@@ -530,6 +533,13 @@ class X11Device : public GksDevice {
     return true;
   }
   int capture(IMG_report* img) override { return gx11_get_image(img); }
+
+  void title_changed(const std::string& title) override {
+    if (!xs.display || !xs.own_window || !xs.root_window) return;
+    XStoreName(xs.display.get(), xs.root_window, title.c_str());
+    XSetIconName(xs.display.get(), xs.root_window, title.c_str());
+    XFlush(xs.display.get());
+  }
 
   void name_changed(const std::string& name) override {
     if (!xs.display || !xs.root_window) return;
@@ -1207,10 +1217,4 @@ bool gx11_window_gone(Window w) {
   return true;
 }
 
-void gx11_store_title() {
-  if (!xs.display || !xs.own_window || !xs.root_window) return;
-  std::string name = gget_win_title();
-  XStoreName(xs.display.get(), xs.root_window, name.c_str());
-  XSetIconName(xs.display.get(), xs.root_window, name.c_str());
-  XFlush(xs.display.get());
-}
+bool gx11_own_window() { return xs.display && xs.own_window; }

@@ -113,8 +113,8 @@ class XGCOwner {
 // ---- Driver ----
 std::unique_ptr<GksDevice> gx11_device();      // type 1
 std::unique_ptr<GksDevice> gx11_pix_device();  // type 6
-// Sets the window and icon name of the own window from the title.
-void gx11_store_title();
+// True while the workstation is the program's own window (type 1).
+bool gx11_own_window();
 // True for the window manager's request to close the own window.
 bool gx11_is_delete_request(const XClientMessageEvent* e);
 // Another client destroyed window `w`: when it is the own window, the

@@ -36,7 +36,7 @@ float yZ_p(float v) { return float(zs.zoom_y) + v / float(zs.zoom); }
 
 int gzoom(int n, int x, int y, int factor, int flag) {
   Display* d = gget_display();
-  if (!d || !gget_base_window() || gtype_is_PIX()) return 0;
+  if (!d || !gget_base_window() || !gx11_own_window()) return 0;
   if (zs.zoom == 1 && flag) return 0;
   if (zs.zoom >= GMAX_ZOOM) {
     gerr_printf("gzoom", "Cannot zoom past 1024x\n");

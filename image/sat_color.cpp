@@ -23,7 +23,6 @@
 #include "base/resrc.h"
 #include "base/string.h"
 #include "gks/gks.h"
-#include "gks/gks_ps.h"
 #include "gks/gph.h"
 #include "image/colors.h"
 #include "image/dither.h"
@@ -298,15 +297,15 @@ int SAT_color_setup() {
   }
 
   // 4. Final colour of each bin: a grey level on grey-scale PostScript.
-  const bool ps = gchk_graphics() && gtype_is_PS();
-  const bool ps_grey = ps && !gps_get_colorPS();
-  en.grey_levels = ps_grey;
+  const bool grey = gchk_graphics() && gget_grey_images();
+  const bool dithers = !gchk_graphics() || gget_dithers();
+  en.grey_levels = grey;
   for (int i = 0; i <= en.color_max; ++i) {
     int c = en.color_fill_ind[i];
     bool graded = c >= kGraded;
     int base = strip_grade(c);
     int out = base;
-    if (ps_grey) out = base >= 0 ? grey_of(base) : 255;
+    if (grey) out = base >= 0 ? grey_of(base) : 255;
     en.color_ind[i] = graded ? out + kGraded : out;
   }
 
@@ -329,7 +328,7 @@ int SAT_color_setup() {
     int bin = v < cut[0] ? 0 : k;
     int color;
     int dither = 0, dith_color = 0;
-    if (ps_grey) {
+    if (grey) {
       bool graded = en.color_ind[bin] >= kGraded;
       bool next_graded = bin < en.color_max && en.color_ind[bin + 1] >= kGraded;
       int span = cut[bin + 1] - cut[bin];
@@ -343,13 +342,13 @@ int SAT_color_setup() {
       }
     } else {
       color = en.color_ind[bin];
-      if (!ps) {
+      if (dithers) {
         dither = en.dither_ind[bin];
         dith_color = en.color_dith_ind[bin];
       }
     }
     en.sat_color_ind[v] = bin;
-    en.sat_ind[v] = ps_grey ? uint8_t(std::clamp(color, 0, 255)) : pixel_byte(color);
+    en.sat_ind[v] = grey ? uint8_t(std::clamp(color, 0, 255)) : pixel_byte(color);
     en.sat_dither[v] = uint8_t(dither);
     en.sat_dith_ind[v] = pixel_byte(dith_color);
   }

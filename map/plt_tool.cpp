@@ -21,7 +21,6 @@
 #include "gks/gks_evnt.h"
 #include "gks/gks_img.h"
 #include "gks/gks_loop.h"
-#include "gks/gks_ps.h"
 #include "gks/gks_x11.h"
 #include "gks/gks_zoom.h"
 #include "gks/gph.h"
@@ -592,10 +591,10 @@ int PLT_param_decode() {
     } else if (same(w, "nolooptitle")) {
       gset_loop_title(0);
     } else if (same(w, "pscolor")) {
-      gps_set_colorPS(1);
+      gset_print_color(1);
       gset_inverse(1);
     } else if (same(w, "psrev")) {
-      gps_set_reverse(1);
+      gset_print_reverse(1);
     } else if (same(w, "clear")) {
       gset_pix_mode(1);
     } else if (same(w, "new")) {

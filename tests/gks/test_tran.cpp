@@ -94,10 +94,25 @@ TEST_F(Tran, ClipRectangleFollowsTheViewport) {
   EXPECT_EQ(r.width, 300);
   EXPECT_EQ(r.y, 0);
   EXPECT_EQ(r.height, 301);
-  Grectangle g;
+}
+
+// On a pixel device the viewport in device units is the clip rectangle; with
+// no device open it is left as it was.
+TEST_F(Tran, DeviceViewportIsTheClipRectangleOnPixelDevices) {
+  Grectangle g{-1, -1, -1, -1};
+  gget_gviewport(&g);
+  EXPECT_EQ(g.x, -1);
+  EXPECT_EQ(g.width, -1);
+  ASSERT_EQ(gopen_ws(1, nullptr, GWS_RAST), 0);
+  Glim vp{0.25f, 0.75f, 0.5f, 1.0f};
+  gset_vp(3, &vp);
+  gsel_norm_tran(3);
   gget_gviewport(&g);
   EXPECT_EQ(g.x, 150);
   EXPECT_EQ(g.width, 300);
+  EXPECT_EQ(g.y, 0);
+  EXPECT_EQ(g.height, 301);
+  gclose_ws(1);
 }
 
 TEST_F(Tran, InvalidTransformIsRefusedAndNothingChanges) {

@@ -51,7 +51,7 @@ class OverlayReuse : public PlotTest {
     MAP_set_name("cont.map,country.map");
     MAP_latlon(5, 5, 0, 0);
     std::vector<std::string> pictures;
-    const bool window = gtype_has_frames();
+    const bool window = gget_has_frames();
     for (int k = 0; k < 8; ++k) {
       if (window) gselect_frame(gcreate_frame(k));
       MAP_setup(&order[k]);
