@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int parse_string(const char* text, char delimiter, std::vector<std::string>& fields) {

@@ -6,9 +6,7 @@
 
 #include "gks/gks_ps.h"
 
-const char* gopt_value(const std::string& item, size_t n) {
-  return item.size() > n ? item.c_str() + n : "";
-}
+const char* gopt_value(const std::string& item, size_t n) { return item.size() > n ? item.c_str() + n : ""; }
 
 void gopt_each(const char* list, const std::function<void(const std::string&)>& apply) {
   if (!list) return;
@@ -31,7 +29,8 @@ bool gopt_scale(const std::string& item, float* scale) {
 
 bool gopt_page_size(const std::string& item, float* w, float* h) {
   float a = 0, b = 0;
-  if (sscanf(gopt_value(item, 3), "%fx%f", &a, &b) != 2 || !(a > 1 && b > 1 && a < 1000 && b < 1000)) return false;
+  if (sscanf(gopt_value(item, 3), "%fx%f", &a, &b) != 2 || !(a > 1 && b > 1 && a < 1000 && b < 1000))
+    return false;
   *w = a;
   *h = b;
   return true;

@@ -156,7 +156,8 @@ int gfont_read_file(const char* name, StrokeFont* font) {
   }
   bool ended = false;
   while (k < tokens.size()) {
-    if (!str_to_long(tokens[k++], &v, true) || v < 0 || v > 255) return corrupt(name, "stroke data is not a byte");
+    if (!str_to_long(tokens[k++], &v, true) || v < 0 || v > 255)
+      return corrupt(name, "stroke data is not a byte");
     if (v == 254) {
       ended = true;
       break;
@@ -169,7 +170,8 @@ int gfont_read_file(const char* name, StrokeFont* font) {
   out.db.push_back(255);
 
   for (int c = 0; c < 256; ++c) {
-    if (k >= tokens.size() || !str_to_long(tokens[k++], &v, true)) return corrupt(name, "fewer than 256 glyph indexes");
+    if (k >= tokens.size() || !str_to_long(tokens[k++], &v, true))
+      return corrupt(name, "fewer than 256 glyph indexes");
     if (v < -1 || v >= long(out.db.size())) return corrupt(name, "glyph index outside the data");
     out.index[c] = int(v);
   }

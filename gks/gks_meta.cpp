@@ -1,8 +1,6 @@
 // Text metafile driver, metafile replay and the redraw list written as a
 // metafile.
 #include "gks/gks_meta.h"
-#include "gks/gks_fileopt.h"
-#include "gks/gks_out.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +19,9 @@
 #include "base/string.h"
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
+#include "gks/gks_fileopt.h"
 #include "gks/gks_obj.h"
+#include "gks/gks_out.h"
 #include "gks/gks_ps.h"
 
 namespace {

@@ -1,8 +1,6 @@
 // PostScript driver. Coordinates are points (1/72 inch) from the print
 // conversions of the kernel, origin at the lower left of the plot area.
 #include "gks/gks_ps.h"
-#include "gks/gks_fileopt.h"
-#include "gks/gks_out.h"
 
 #include <sys/stat.h>
 
@@ -21,6 +19,8 @@
 #include "base/resrc.h"
 #include "base/string.h"
 #include "gks/gks.h"
+#include "gks/gks_fileopt.h"
+#include "gks/gks_out.h"
 
 namespace {
 
@@ -228,7 +228,8 @@ void apply_option(const std::string& item) {
       gerr_printf("gopen_ws", "invalid postscript line width: %s\n", s);
     }
   } else if (strnicmp(s, "sz", 2) == 0) {
-    if (!gopt_page_size(item, &ps.sx, &ps.sy)) gerr_printf("gopen_ws", "invalid postscript page size: %s\n", s);
+    if (!gopt_page_size(item, &ps.sx, &ps.sy))
+      gerr_printf("gopen_ws", "invalid postscript page size: %s\n", s);
   } else if (!gps_page_size(s, &ps.sx, &ps.sy)) {
     gerr_printf("gopen_ws", "unknown postscript option: %s\n", s);
   }

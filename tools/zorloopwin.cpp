@@ -40,13 +40,13 @@ namespace {
 enum class Mode { answer, close, silent, refuse, gone };
 
 // The queue protocol of the loop window.
-constexpr size_t kTextSize = 120;     // text bytes of every message: the code, then the text
-constexpr long kToWindow = 1;         // type of every message a client sends
-constexpr long kConnectAnswer = 2;    // type of the answer to a connection
-constexpr int kConnect = -1;          // code of a connection request (written "/")
-constexpr int kAccept = 2;            // code of an accepted connection
-constexpr int kClose = 1;             // code of a closing message
-constexpr int kGone = -3;             // closing code: the window program went away
+constexpr size_t kTextSize = 120;   // text bytes of every message: the code, then the text
+constexpr long kToWindow = 1;       // type of every message a client sends
+constexpr long kConnectAnswer = 2;  // type of the answer to a connection
+constexpr int kConnect = -1;        // code of a connection request (written "/")
+constexpr int kAccept = 2;          // code of an accepted connection
+constexpr int kClose = 1;           // code of a closing message
+constexpr int kGone = -3;           // closing code: the window program went away
 constexpr int kFirstChannel = 3;
 constexpr int kMaxChannel = 127 - '0';  // the largest code one byte can carry
 

@@ -68,10 +68,11 @@ TEST(Strings, NumberReaders) {
     int int_value;
     bool whole_ok;
   } cases[] = {
-      {"42", true, 42, true},          {" -7", true, -7, true},         {"12abc", true, 12, false},
-      {"3.9", true, 3, false},         {"", false, 0, false},           {"abc", false, 0, false},
-      {"+", false, 0, false},          {"2147483647", true, 2147483647, true},
-      {"2147483648", false, 0, true},  {"99999999999999999999", false, 0, false},
+      {"42", true, 42, true},         {" -7", true, -7, true},
+      {"12abc", true, 12, false},     {"3.9", true, 3, false},
+      {"", false, 0, false},          {"abc", false, 0, false},
+      {"+", false, 0, false},         {"2147483647", true, 2147483647, true},
+      {"2147483648", false, 0, true}, {"99999999999999999999", false, 0, false},
   };
   for (const Case& c : cases) {
     int i = -1;

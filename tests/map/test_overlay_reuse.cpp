@@ -102,7 +102,8 @@ TEST_F(OverlayReuse, PictureLoopWithAZoomGivesThePicturesOfDrawingAnew) {
     EXPECT_FALSE(fresh[0] == fresh[3]) << dev << ": the zoom should change the picture";
     EXPECT_FALSE(fresh[0] == fresh[1]) << dev << ": the frames' images differ";
   }
-  if (devices.size() == 1) GTEST_SKIP() << "no X server, the window was not checked: " << XvfbServer::shared().error();
+  if (devices.size() == 1)
+    GTEST_SKIP() << "no X server, the window was not checked: " << XvfbServer::shared().error();
 }
 
 TEST_F(OverlayReuse, FileWorkstationsDrawEveryFrame) {

@@ -198,8 +198,9 @@ inline int32_t synchronous_mean_anomaly(double lon) {
   using namespace std::chrono;
   const sys_seconds ref = sys_days{year{1990} / January / 1} + hours{17} + minutes{15} + seconds{37};
   const sys_seconds epoch = sys_days{year{1998} / September / 17};
-  const double turned = std::fmod(0.004375269512809179 * duration<double, minutes::period>(epoch - ref).count(),
-                                  2 * M_PI) * 180 / M_PI;
+  const double turned =
+      std::fmod(0.004375269512809179 * duration<double, minutes::period>(epoch - ref).count(), 2 * M_PI) *
+      180 / M_PI;
   return int32_t(std::lround(std::fmod(lon + turned + 720.0, 360.0) * 1000));
 }
 

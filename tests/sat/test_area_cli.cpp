@@ -41,7 +41,8 @@ TEST(AreaCli, DirectoryPrintoutAtOut3) {
   char proj[64] = "";
   float clat = 0, clon = 0, dx = 0, dy = 0;
   int nx = 0, ny = 0;
-  ASSERT_EQ(sscanf(line.c_str(), "%63[^,],%f,%f,%d,%d,%f,%f", proj, &clat, &clon, &nx, &ny, &dx, &dy), 7) << line;
+  ASSERT_EQ(sscanf(line.c_str(), "%63[^,],%f,%f,%d,%d,%f,%f", proj, &clat, &clon, &nx, &ny, &dx, &dy), 7)
+      << line;
   EXPECT_STREQ(proj, "sat:e:0.000:-75.000:421.643:1.000:");
   EXPECT_NEAR(clat, 25.0, 0.05) << line;
   EXPECT_NEAR(clon, -80.0, 0.05) << line;
