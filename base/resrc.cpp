@@ -530,8 +530,10 @@ int RES_decode(const char* prog, const char* cls, int argc, char** argv,
     if (!is_option(arg)) {
       ++position;
       int target = -1;
+      // Markers 1 to 9 name one position; 10 is the entry that takes every
+      // argument, so the tenth argument is appended like the others.
       for (size_t k = 0; k < table.size() && target < 0; ++k)
-        if (table[k].cmd.empty() && table[k].pos == position) target = int(k);
+        if (table[k].cmd.empty() && table[k].pos == position && position < 10) target = int(k);
       bool multi = false;
       for (size_t k = 0; k < table.size() && target < 0; ++k) {
         if (table[k].cmd.empty() && table[k].pos == 10) {

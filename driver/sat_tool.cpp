@@ -366,7 +366,16 @@ int SAT_plot(Domain* domain) {
   FILE_first(&g.base_date);
   int frame = 0;
   int drawn = 0;
+  // Files past the frame table's size: a loop keeps the first GMAX_FRAMES
+  // and names the rest.
+  int dropped = 0;
+  std::string first_dropped, last_dropped;
   while (FILE_get_next(g.filename)) {
+    if (frame >= GMAX_FRAMES && FILE_get_num_file() != 0 && gchk_graphics() && gget_has_frames()) {
+      if (dropped++ == 0) first_dropped = g.filename;
+      last_dropped = g.filename;
+      continue;
+    }
     FILE_get_date(&g.file_date);
     IMG_init(&g.image);
     if (!SAT_read_file(g.filename, &g.image)) {
@@ -391,6 +400,11 @@ int SAT_plot(Domain* domain) {
     ++frame;
     ++drawn;
   }
+  if (dropped > 0)
+    MESS_print(MESS_WARN,
+               "SAT_plot: a loop holds at most %d frames: frames %d to %d dropped (files %s to %s)\n",
+               GMAX_FRAMES, GMAX_FRAMES + 1, GMAX_FRAMES + dropped, first_dropped.c_str(),
+               last_dropped.c_str());
   if (FILE_get_num_file() != 0 && gchk_graphics() && gget_has_frames()) gset_looping(1);
   // A series none of whose files could be read is as much a failure as a
   // single unreadable file.

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "sat/img_tool.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
 
@@ -196,6 +198,44 @@ TEST(RasterLoop, SixFilesAsOneAnimatedGif) {
   // Only the animation was asked for: no frame files.
   EXPECT_FALSE(file_exists(dir.file("zor.gif")));
   skip_unless_tools(giftext, identify);
+}
+
+// Loops longer than nine files: the tenth file name on the command line
+// once replaced the ones before it. 24 small native images give 24 frames,
+// 24 frame files numbered 00 to 23 and an animation of 24 images; past the
+// frame table's 128 entries the rest are dropped with a warning naming them.
+TEST(RasterLoop, EveryFileIsAFrameUpToTheLimit) {
+  TempDir dir;
+  IMG_report img;
+  ASSERT_TRUE(latlon_test_image(20, 10, 2004, &img));
+  for (int i = 0; i < 200; ++i) img.data[size_t(i)] = uint8_t(i);
+  ASSERT_EQ(IMG_write(dir.file("in.img").c_str(), &img, 0), 1);
+  IMG_free(&img);
+  const std::vector<std::string> base = {"-ba", "-de", "g", "-input", "img", "-ge", "40x30",
+                                         "-pd", "ll,20,-100,30,20,0.5,0.5", "-pp"};
+  std::vector<std::string> args = base;
+  args.push_back("anigif=loop.gif,gif=fr%i.gif");
+  for (int i = 0; i < 24; ++i) args.push_back("in.img");
+  RunResult r = run_sat(args, headless(dir));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(gif_blocks(read_file(dir.file("loop.gif"))).images, 24);
+  for (int i = 0; i < 24; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "fr%02d.gif", i);
+    EXPECT_TRUE(file_exists(dir.file(name))) << name;
+  }
+  EXPECT_FALSE(file_exists(dir.file("fr24.gif")));
+  EXPECT_EQ(r.err.find("dropped"), std::string::npos) << r.err;
+
+  args = base;
+  args.push_back("anigif=long.gif");
+  for (int i = 0; i < 130; ++i) args.push_back(i < 129 ? "in.img" : "./in.img");
+  r = run_sat(args, headless(dir));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(gif_blocks(read_file(dir.file("long.gif"))).images, 128);
+  EXPECT_NE(r.err.find("at most 128 frames: frames 129 to 130 dropped (files in.img to ./in.img)"),
+            std::string::npos)
+      << r.err;
 }
 
 // The device word: the picture type from the name's extension, every dump
