@@ -146,6 +146,22 @@ int CLR_read_table(const char* files) {
   return num_colors;
 }
 
+namespace {
+
+// The level of "grayN"/"greyN" (N 0 to 100, any case), else -1.
+int grey_level(const char* text) {
+  if (strnicmp(text, "gray", 4) != 0 && strnicmp(text, "grey", 4) != 0) return -1;
+  const char* d = text + 4;
+  const size_t len = strlen(d);
+  if (len == 0 || len > 3) return -1;
+  for (size_t i = 0; i < len; ++i)
+    if (!isdigit(static_cast<unsigned char>(d[i]))) return -1;
+  const int n = atoi(d);
+  return n <= 100 ? n : -1;
+}
+
+}  // namespace
+
 int CLR_get_ind(const char* text) {
   if (!text || !*text) return CLR_NONE;
   if (stricmp(text, "end") == 0) return CLR_END;
@@ -173,6 +189,14 @@ int CLR_get_ind(const char* text) {
     }
   }
   if (isdigit(static_cast<unsigned char>(text[0]))) return atoi(text);
+  // The X11 grey levels "gray0" to "gray100" (or "grey"): a new entry of
+  // that grey, named by the text, as for the RGB texts above.
+  if (const int level = grey_level(text); level >= 0) {
+    const float v = float(int(level * 2.55 + 0.5)) / 255.0f;
+    const int i = CLR_add(text, v, v, v);
+    if (i < 0) MESS_print(MESS_WARN, "CLR_get_ind: colour table full, %s not added\n", text);
+    return i;
+  }
   return CLR_NONE;
 }
 

@@ -276,6 +276,9 @@ int SAT_color_setup() {
   RES_getvals("color_fill", values);
   while (!values.empty() && values.back().empty()) values.pop_back();
   if (!values.empty()) {
+    // Without a workstation (no plot) nothing has loaded the colour table
+    // the bins name their colours from.
+    if (CLR_get_num() == 0) CLR_read_table(nullptr);
     int n = 0;
     if (values.size() == 1 && values[0].find('-') == std::string::npos) {
       if (read_enhancement(values[0], &n) < 0) {

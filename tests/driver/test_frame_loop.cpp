@@ -238,3 +238,16 @@ INSTANTIATE_TEST_SUITE_P(Devices, FrameLoopWindow, ::testing::Values(false, true
                          [](const auto& info) { return info.param ? "Raster" : "Window"; });
 
 }  // namespace
+
+// Without a plot no workstation loads the colour table, yet an enhancement
+// names its colours from it: the grey ramp of the shipped gray_enh.
+TEST(FrameLoop, EnhancementColoursResolveWithoutAPlot) {
+  TempDir dir;
+  write_input(dir.file("in.img"));
+  RunOptions opt;
+  opt.cwd = dir.path();
+  const RunResult r = run_sat({"-ba", "-pl", "none", "-input", "img", "-cof", "gray_enh", "in.img"}, opt);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("unknown colour"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("no colour bins"), std::string::npos) << r.err;
+}

@@ -1,6 +1,10 @@
 // Colour table files, colour texts and attribute strings.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <random>
 
 #include "base/resrc.h"
@@ -115,6 +119,39 @@ TEST_F(Colors, ColourTextForms) {
   for (const Case& c : cases) EXPECT_EQ(CLR_get_ind(c.text), c.ind) << c.text;
   EXPECT_EQ(CLR_get_ind(nullptr), -1);
   EXPECT_EQ(CLR_get_num(), 16);  // nothing was added
+}
+
+// The X11 grey levels by name, compared with the X server's own colour
+// names (rgb.txt of x11-common) when installed, else with a few of them.
+TEST_F(Colors, GreyLevelNames) {
+  // The ramp of the shipped table names some of them itself.
+  ASSERT_GT(CLR_read_table(source_path("share/zor.clr").c_str()), 100);
+  EXPECT_EQ(CLR_get_ind("gray7"), 1);
+  EXPECT_GE(CLR_get_ind("gray50"), 16);
+  CLR_reset();
+  std::map<std::string, int> x11 = {{"gray0", 0}, {"grey10", 26}, {"gray50", 127}, {"gray90", 229}, {"grey100", 255}};
+  if (FILE* f = fopen("/usr/share/X11/rgb.txt", "r")) {
+    char line[128];
+    while (fgets(line, sizeof line, f)) {
+      int r, g, b;
+      char name[64];
+      if (sscanf(line, "%d %d %d %63s", &r, &g, &b, name) == 4 && r == g && g == b &&
+          (strncmp(name, "gray", 4) == 0 || strncmp(name, "grey", 4) == 0) && isdigit(name[4]))
+        x11[name] = r;
+    }
+    fclose(f);
+  }
+  for (const auto& [name, level] : x11) {
+    const int i = CLR_get_ind(name.c_str());
+    ASSERT_GE(i, 0) << name;
+    float r, g, b;
+    CLR_get_rgb(i, &r, &g, &b);
+    EXPECT_EQ(int(r * 255.0f + 0.5f), level) << name;
+    EXPECT_EQ(r, b) << name;
+  }
+  // Any case; one entry for one name.
+  EXPECT_EQ(CLR_get_ind("GREY33"), CLR_get_ind("grey33"));
+  for (const char* bad : {"gray101", "gray", "grey-1", "gray5x", "gray0050"}) EXPECT_EQ(CLR_get_ind(bad), -1) << bad;
 }
 
 TEST_F(Colors, RgbTextsAddOnce) {
