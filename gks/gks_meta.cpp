@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "base/string.h"
@@ -32,6 +35,9 @@ struct MetaState {
   bool append = false;
   int meta_type = 0;
 };
+
+constexpr uint16_t kBeginMetafile = 0x0021;  // class 0, id 1, one parameter byte
+constexpr uint16_t kEndMetafile = 0x0040;    // class 0, id 2, no parameter
 
 MetaState mt;
 
@@ -89,6 +95,8 @@ std::vector<uint8_t> cgm_string(const std::string& text) {
 // descriptor, BEGIN PICTURE, the picture descriptor (VDC EXTENT), BEGIN
 // PICTURE BODY. The VDC extent is the page the drawing uses (print units of
 // the surface, whole page at least), so that readers show all of it.
+void cgm_picture_head();
+
 void cgm_preamble() {
   cgm_element(0, 1, cgm_string(""));
   std::vector<uint8_t> p;
@@ -99,6 +107,13 @@ void cgm_preamble() {
   for (int v : {1, -1, 1}) put_word(&p, v);
   cgm_element(1, 11, p);
   cgm_element(1, 9, {255});
+  cgm_picture_head();
+}
+
+// BEGIN PICTURE, its descriptor and BEGIN PICTURE BODY: the start of every
+// picture, also of one appended to an existing metafile.
+void cgm_picture_head() {
+  std::vector<uint8_t> p;
   cgm_element(0, 3, cgm_string(""));
   int w = 0, h = 0, x = 0, y = 0;
   gget_win_size(&w, &h);
@@ -560,6 +575,25 @@ int read_file(const char* name, std::string* text) {
   return 1;
 }
 
+// A binary metafile being appended to (a copy of it is the open stream):
+// an empty one is started afresh; one of ours, from BEGIN METAFILE to END
+// METAFILE, loses its END METAFILE so the next picture joins it. False when
+// the file is anything else.
+bool continue_cgm() {
+  FILE* f = mt.out_file;
+  const int fd = fileno(f);
+  struct stat st;
+  if (fflush(f) != 0 || fstat(fd, &st) != 0) return false;
+  if (st.st_size == 0) {
+    mt.append = false;
+    return true;
+  }
+  uint8_t head[2], tail[2];
+  if (st.st_size < 4 || pread(fd, head, 2, 0) != 2 || pread(fd, tail, 2, st.st_size - 2) != 2) return false;
+  if ((head[0] << 8 | head[1]) != kBeginMetafile || (tail[0] << 8 | tail[1]) != kEndMetafile) return false;
+  return ftruncate(fd, st.st_size - 2) == 0 && fseek(f, 0, SEEK_END) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<GksDevice> gmeta_device() { return std::make_unique<MetaDevice>(); }
@@ -583,13 +617,24 @@ int gmeta_open_file(const char* name) {
     MESS_print(MESS_WARN, "gmeta_open_file: %s: %s\n", gks_stream_target(name), strerror(errno));
     return -1;
   }
+  if (mt.append && mt.meta_type == 1 && !continue_cgm()) {
+    MESS_print(MESS_WARN, "gmeta_open_file: %s is not a complete binary metafile: not appended\n",
+               gks_stream_target(name));
+    gks_stream_discard(&mt.stream);
+    mt.out_file = nullptr;
+    mt.append = false;
+    return -1;
+  }
   return 0;
 }
 
 int gmeta_init_file() {
   if (!mt.out_file) return -1;
   if (mt.meta_type == 1) {
-    cgm_preamble();
+    if (mt.append)
+      cgm_picture_head();
+    else
+      cgm_preamble();
     return 0;
   }
   time_t now = time(nullptr);
@@ -606,7 +651,9 @@ int gmeta_init_file() {
 
 int gmeta_close_file() {
   if (!mt.out_file) return -1;
-  if (mt.meta_type == 1 && !mt.append) {
+  // A picture appended to a binary metafile goes inside its one BEGIN/END
+  // METAFILE pair: the END METAFILE taken off at the opening comes back.
+  if (mt.meta_type == 1) {
     cgm_element(0, 5, {});  // END PICTURE
     cgm_element(0, 2, {});  // END METAFILE
   }

@@ -27,10 +27,10 @@ FILE* gks_stream_open(GksStream* s, const char* name) {
     s->is_pipe = s->file != nullptr;
     if (!s->file) restore_sigpipe(s);
   } else if (name[0] == '+') {
-    s->file = fopen(name + 1, "a");
+    if (s->out.open(name + 1, AtomicFile::Mode::append)) s->file = s->out.get();
     s->append = s->file != nullptr;
   } else {
-    s->file = fopen(name, "w");
+    if (s->out.open(name)) s->file = s->out.get();
   }
   return s->file;
 }
@@ -43,12 +43,24 @@ int gks_stream_close(GksStream* s, int* pipe_status) {
     int rc = pclose(s->file);
     restore_sigpipe(s);
     if (pipe_status) *pipe_status = rc;
+  } else if (ok) {
+    ok = s->out.commit();
   } else {
-    ok = fclose(s->file) == 0 && ok;
+    s->out.discard();
   }
   s->file = nullptr;
   s->is_pipe = false;
   return ok ? 0 : -1;
+}
+
+void gks_stream_discard(GksStream* s) {
+  if (s->is_pipe) {
+    gks_stream_close(s);
+    return;
+  }
+  s->out.discard();
+  s->file = nullptr;
+  s->append = false;
 }
 
 std::string gks_vformat(const char* fmt, va_list ap) {

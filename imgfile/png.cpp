@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/mess.h"
 #include "base/string.h"
 #include "gks/gks.h"
@@ -183,7 +184,7 @@ int PNG_write(const char* name, const IMG_report* img) {
   RasterPalette palette;
   if (!RASTER_index(img, "PNG_write", index, palette)) return 0;
 
-  File f(name && *name ? fopen(name, "wb") : nullptr);
+  AtomicFile f(name);
   if (!f) {
     MESS_print(MESS_WARN, "Unable to open PNG file\n");
     return 0;
@@ -221,7 +222,7 @@ int PNG_write(const char* name, const IMG_report* img) {
   const WriteJob job{f.get(), static_cast<png_uint_32>(img->width),
                      static_cast<png_uint_32>(img->height), pal.data(), text, rows.data()};
   bool ok = write_png(w.png(), w.info(), &job);
-  ok = (fclose(f.release()) == 0) && ok;
+  ok = ok && f.commit();
   if (!ok) {
     MESS_print(MESS_WARN, "PNG_write: Unable to write PNG file\n");
     return 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "base/atomic_file.h"
 #include "base/mess.h"
 #include "base/tools.h"
 #include "base/workers.h"
@@ -395,10 +396,8 @@ bool RASTER_read_file(const char* name, std::vector<uint8_t>& out) {
 }
 
 bool RASTER_write_file(const char* name, const std::vector<uint8_t>& bytes, bool* opened) {
-  File f(name && *name ? fopen(name, "wb") : nullptr);
+  AtomicFile f(name);
   *opened = static_cast<bool>(f);
   if (!f) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-  ok = (fclose(f.release()) == 0) && ok;
-  return ok;
+  return fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() && f.commit();
 }

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/mess.h"
 #include "base/string.h"
 #include "base/tools.h"
@@ -111,7 +112,7 @@ int XWD_write(const char* name, const IMG_report* img) {
     MESS_print(MESS_DEBUG, "%s: %d\n", kNames[i], static_cast<int>(words[i]));
   }
 
-  File f(name && *name ? fopen(name, "wb") : nullptr);
+  AtomicFile f(name);
   if (!f) return fail("Unable to open dump file\n");
   if (fwrite(header, 1, kHeader, f.get()) != kHeader) return fail("Unable to write dump file header\n");
   if (fwrite(img->info, 1, name_len - 1, f.get()) != name_len - 1 || fputc(0, f.get()) == EOF)
@@ -137,7 +138,7 @@ int XWD_write(const char* name, const IMG_report* img) {
   }
   const size_t n = static_cast<size_t>(data_size);
   bool ok = fwrite(img->data.data(), 1, n, f.get()) == n;
-  ok = (fclose(f.release()) == 0) && ok;
+  ok = ok && f.commit();
   if (!ok) return fail("Unable to write to XWD file.\n");
   return 1;
 }

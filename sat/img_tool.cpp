@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "base/atomic_file.h"
 #include "base/date.h"
 #include "base/mess.h"
 #include "base/reader_io.h"
@@ -498,7 +499,7 @@ int IMG_write(const char* name, const IMG_report* im, int compress) {
     pixels = converted.data();
   }
 
-  File f(name ? fopen(name, "wb") : nullptr);
+  AtomicFile f(name);
   if (!f) {
     MESS_print(MESS_ERROR, "Unable to open: %s\n", name ? name : "");
     return 0;
@@ -542,8 +543,7 @@ int IMG_write(const char* name, const IMG_report* im, int compress) {
     fprintf(o, "%f %f %f %f %d %d\n", d.clat, d.clon, d.dx, d.dy, d.nx, d.ny);
 
   bool ok = compress == 1 ? write_compressed(o, pixels, size) : fwrite(pixels, 1, size, o) == size;
-  ok = ok && !ferror(o);
-  ok = (fclose(f.release()) == 0) && ok;
+  ok = ok && !ferror(o) && f.commit();
   if (!ok) {
     MESS_print(MESS_ERROR, "IMG_write: Unable to write: %s\n", name);
     return 0;

@@ -2,6 +2,8 @@
 // replay onto PostScript, and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -449,6 +451,50 @@ TEST_F(Meta, CgmMetafile) {
   EXPECT_EQ(b[9].param.size(), 8191u * 4);
   EXPECT_EQ(b[10].param.size(), 1810u * 4);
   EXPECT_EQ(b[9].param.substr(8190 * 4), b[10].param.substr(0, 4));
+}
+
+// Appending ("+name") to a binary metafile: the new picture joins the
+// existing one inside a single BEGIN/END METAFILE; a missing file starts a
+// new metafile; a file that is no complete metafile of this kind is refused
+// and left as it was.
+TEST_F(Meta, CgmAppendKeepsOneMetafile) {
+  const std::string cgm = dir.file("two.cgm");
+  Gpt pts[2] = {{0.1f, 0.1f}, {0.9f, 0.9f}};
+  for (const std::string& name : {"+" + cgm, "+" + cgm}) {
+    ASSERT_EQ(gopen_ws(1, (name + ",cgm").c_str(), GWS_META), 0);
+    gpolyline(2, pts);
+    ASSERT_EQ(gclose_ws(1), 0);
+  }
+  std::vector<std::pair<int, int>> kinds;
+  for (const CgmElement& x : cgm_elements(read_file(cgm))) kinds.emplace_back(x.cls, x.id);
+  auto count = [&](int cls, int id) { return std::count(kinds.begin(), kinds.end(), std::make_pair(cls, id)); };
+  ASSERT_GE(kinds.size(), 4u);
+  EXPECT_EQ(kinds.front(), std::make_pair(0, 1));
+  EXPECT_EQ(kinds.back(), std::make_pair(0, 2));
+  EXPECT_EQ(count(0, 1), 1);  // BEGIN METAFILE
+  EXPECT_EQ(count(0, 2), 1);  // END METAFILE
+  EXPECT_EQ(count(1, 2), 1);  // one metafile description
+  EXPECT_EQ(count(0, 3), 2);  // BEGIN PICTURE
+  EXPECT_EQ(count(0, 4), 2);  // BEGIN PICTURE BODY
+  EXPECT_EQ(count(0, 5), 2);  // END PICTURE
+  EXPECT_EQ(count(4, 1), 2);  // the two polylines
+  // Every picture opens after the previous one closed.
+  int open = 0;
+  for (const auto& k : kinds) {
+    if (k == std::make_pair(0, 3)) {
+      EXPECT_EQ(open++, 0);
+    } else if (k == std::make_pair(0, 5)) {
+      EXPECT_EQ(--open, 0);
+    }
+  }
+
+  const std::string other = dir.file("other.cgm");
+  write_file(other, "not a metafile");
+  testing::internal::CaptureStderr();
+  EXPECT_NE(gopen_ws(1, ("+" + other + ",cgm").c_str(), GWS_META), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("is not a complete binary metafile: not appended"), std::string::npos) << err;
+  EXPECT_EQ(read_file(other), "not a metafile");
 }
 
 // The redraw list written on request has no header; an empty list is
