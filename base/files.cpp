@@ -1427,6 +1427,34 @@ std::string FILE_data_file(const char* name) {
   return first.empty() ? std::string(name) : first;
 }
 
+std::string FILE_find_user_file(const char* name, std::string* looked, const char* path_resource) {
+  if (looked) looked->clear();
+  if (!name || !*name) return "";
+  std::vector<std::string> places;
+  if (FILE_fullpath(name)) {
+    places.push_back(FILE_add_user_path(name));
+  } else {
+    places.emplace_back(name);
+    const char* dirs = RES_get(path_resource);
+    if (dirs && *dirs)
+      for (const auto& d : parse_string(std::string_view(dirs), ':'))
+        if (!d.empty()) places.push_back(FILE_add_user_path(FILE_add_path(d.c_str(), name).c_str()));
+    if (strcmp(path_resource, "file_path") == 0 && FILE_share_dir()[0])
+      places.push_back(FILE_add_path(FILE_share_dir(), name));
+  }
+  for (const auto& p : places) {
+    struct stat sb;
+    if (stat(p.c_str(), &sb) == 0 && !S_ISDIR(sb.st_mode)) return p;
+  }
+  if (looked) {
+    for (const auto& p : places) {
+      if (!looked->empty()) *looked += ", ";
+      *looked += p;
+    }
+  }
+  return "";
+}
+
 std::string FILE_resolve_pattern(const char* name) {
   if (!name || !strpbrk(name, "*?[")) return name ? name : "";
   std::string path = FILE_add_user_path(name);

@@ -88,6 +88,14 @@ std::string FILE_add_user_path(const char* name);
 // share directory of the source tree this program was built from. Full
 // paths are kept. When nothing exists the first candidate is returned.
 std::string FILE_data_file(const char* name);
+// A file the user names in a map list entry or an option (station data,
+// image and metafile overlays, map and list files, enhancement files): a
+// full path as it is; otherwise the current directory first, then each
+// directory of the ':'-separated resource `path_resource` and, for
+// "file_path", the shipped data directory. The path found, or "" with
+// `looked` (when given) listing every place tried, separated by ", ".
+std::string FILE_find_user_file(const char* name, std::string* looked = nullptr,
+                                const char* path_resource = "file_path");
 // The directory of the suite's data files shipped with the program.
 const char* FILE_share_dir();
 int FILE_exist(const char* name);

@@ -104,10 +104,15 @@ int grey_of(int c) {
 // Reads an enhancement file: label, "@label" tokens, "#" and "@" tokens
 // skipped, bin entries. Returns the number of bins, -1 when unreadable.
 int read_enhancement(const std::string& name, int* n) {
-  std::string path = FILE_data_file(name.c_str());
-  File f(FILE_open_data(path.c_str(), "r"));
+  std::string looked;
+  const std::string path = FILE_find_user_file(name.c_str(), &looked);
+  File f(path.empty() ? nullptr : FILE_open_data(path.c_str(), "r"));
   if (!f) {
-    MESS_print(MESS_WARN, "SAT_color_setup: Unable to read enhancement file: %s\n", path.c_str());
+    if (path.empty())
+      MESS_print(MESS_WARN, "SAT_color_setup: Enhancement file not found: %s (looked in %s)\n", name.c_str(),
+                 looked.c_str());
+    else
+      MESS_print(MESS_WARN, "SAT_color_setup: Unable to read enhancement file: %s\n", path.c_str());
     return -1;
   }
   std::vector<std::string> tokens;

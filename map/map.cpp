@@ -217,10 +217,12 @@ int process_map_file(const char* body) {
     ATTRIB_get("color_map", "red", &a);
   }
   if (a.color == -1) return -1;
-  const std::string path = FILE_data_file(name);
-  FILE_handle f(FILE_open_data(path.c_str(), "rb"));
+  std::string looked;
+  const std::string path = FILE_find_user_file(name, &looked);
+  FILE_handle f(path.empty() ? nullptr : FILE_open_data(path.c_str(), "rb"));
   if (!f) {
-    MESS_print(MESS_WARN, "MAP_process: Map file not found: %s\n", name);
+    MESS_print(MESS_WARN, "MAP_process: Map file not found: %s (looked in %s)\n", name,
+               path.empty() ? looked.c_str() : path.c_str());
     return -1;
   }
   GPH_line_attr(&a);
@@ -250,11 +252,11 @@ int process_image(const char* body, bool normalised) {
       sscanf(colon, ":%19[^:]:%d:%d", colour, &x, &y);
     }
   }
-  const char* dir = RES_get("image_path");
-  const std::string path = FILE_add_path(dir ? dir : "", name);
+  std::string looked;
+  const std::string path = FILE_find_user_file(name, &looked, "image_path");
   PLT_mess("Map-image: %s", name);
-  if (!FILE_exist(path.c_str())) {
-    MESS_print(MESS_WARN, "MAP_process: Image file not found: %s\n", path.c_str());
+  if (path.empty()) {
+    MESS_print(MESS_WARN, "MAP_process: Image file not found: %s (looked in %s)\n", name, looked.c_str());
     return -1;
   }
   // "if:" images are placed on the page, "im:" images on the map.
@@ -350,10 +352,12 @@ void region_header(const char* text) {
 }
 
 void process_list_file(const char* name) {
-  const std::string path = FILE_data_file(name);
-  FILE_handle f(FILE_open_data(path.c_str(), "r"));
+  std::string looked;
+  const std::string path = FILE_find_user_file(name, &looked);
+  FILE_handle f(path.empty() ? nullptr : FILE_open_data(path.c_str(), "r"));
   if (!f) {
-    MESS_print(MESS_WARN, "MAP_draw: Unable to open map list file: %s\n", name);
+    MESS_print(MESS_WARN, "MAP_draw: Unable to open map list file: %s (looked in %s)\n", name,
+               path.empty() ? looked.c_str() : path.c_str());
     return;
   }
   char token[512];
@@ -715,7 +719,13 @@ int MAP_process(const char* entry) {
   if (strnicmp(body, "if:", 3) == 0) return process_image(body + 3, true);
   if (strnicmp(body, "mf:", 3) == 0) {
     PLT_mess("Map-metafile: %s", body + 3);
-    return gread_metafile(body + 3);
+    std::string looked;
+    const std::string path = FILE_find_user_file(body + 3, &looked);
+    if (path.empty()) {
+      MESS_print(MESS_WARN, "MAP_process: Metafile not found: %s (looked in %s)\n", body + 3, looked.c_str());
+      return -1;
+    }
+    return gread_metafile(path.c_str());
   }
   if (strnicmp(body, "rf:", 3) == 0) {
     // "rf:FILE:WORDS" chooses what to draw; a last part that is not a list
@@ -727,8 +737,14 @@ int MAP_process(const char* entry) {
       what = STN_parse_what(name.c_str() + colon + 1);
       if (what) name.resize(colon);
     }
-    const std::string path = FILE_data_file(name.c_str());
+    std::string looked;
+    const std::string path = FILE_find_user_file(name.c_str(), &looked);
     PLT_mess("Map-rawfile: %s", body + 3);
+    if (path.empty()) {
+      MESS_print(MESS_WARN, "MAP_process: Station data file not found: %s (looked in %s)\n", name.c_str(),
+                 looked.c_str());
+      return -1;
+    }
     return RAW_plot_what(path.c_str(), what, 0) > 0 ? 0 : -1;
   }
   if (strnicmp(body, "lalo", 4) == 0) return process_lalo(body);

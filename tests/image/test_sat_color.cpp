@@ -202,8 +202,10 @@ TEST_F(Enhance, MissingEnhancementKeepsLookup) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(setup("nosuch.enh"), -1);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("SAT_color_setup: Unable to read enhancement file: "), std::string::npos) << err;
-  EXPECT_NE(err.find("nosuch.enh"), std::string::npos);
+  EXPECT_NE(err.find("SAT_color_setup: Enhancement file not found: nosuch.enh (looked in nosuch.enh, " +
+                     dir.file("nosuch.enh") + ", "),
+            std::string::npos)
+      << err;
   EXPECT_EQ(SAT_color_max(), 0);
   EXPECT_EQ(SAT_pixel_color(200), CLR_get_ind("white"));
 }

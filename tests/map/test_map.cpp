@@ -174,11 +174,13 @@ TEST_F(MapTest, ImageAndMetafileEntries) {
   EXPECT_EQ(MAP_process("if:small.img::5:6"), 0);
   EXPECT_EQ(MAP_process("im:bad.img:black"), -1);
   EXPECT_EQ(MAP_process("im:missing.img:black"), -1);
-  EXPECT_EQ(MAP_process("mf:some.meta"), 0);
+  EXPECT_EQ(MAP_process("mf:some.meta"), -1);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("gread_metafile: Unable to open image file: some.meta"), std::string::npos) << err;
-  EXPECT_NE(err.find("MAP_process: Image file not found: " + dir.file("missing.img")), std::string::npos) << err;
-  EXPECT_NE(err.find("MAP_process: Unable to read image file: " + dir.file("bad.img")), std::string::npos) << err;
+  EXPECT_NE(err.find("MAP_process: Metafile not found: some.meta (looked in some.meta, "), std::string::npos) << err;
+  EXPECT_NE(err.find("MAP_process: Image file not found: missing.img (looked in missing.img, " + dir.file("missing.img") + ")"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("MAP_process: Unable to read image file: bad.img"), std::string::npos) << err;
   const PsContent c = close_plot();
   EXPECT_TRUE(c.lines.empty());
   const std::string ps = read_file(ps_path());

@@ -54,7 +54,10 @@ TEST_F(RawFile, MissingFileWarnsAndDrawsNothing) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MAP_process("rf:nothere.txt"), -1);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("RAW_plot: Unable to open station data file:"), std::string::npos) << err;
+  EXPECT_NE(err.find("MAP_process: Station data file not found: nothere.txt (looked in nothere.txt, " +
+                     dir.file("nothere.txt") + ", "),
+            std::string::npos)
+      << err;
   EXPECT_EQ(close_plot().markers, 0);
 }
 
