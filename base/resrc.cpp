@@ -793,7 +793,7 @@ int RES_help_item(res_type id) {
       break;
     case HELP_INPUT:
       print_help_line(b->help_opt, b->help_desc);
-      MESS_print(MESS_PRINT, "%sarea,img,awip,awipz,unisat,tiff,lrit,abi\n", indent15);
+      MESS_print(MESS_PRINT, "%sarea,img,awip,awipz,unisat,tiff,lrit,hrit,abi\n", indent15);
       break;
     case HELP_DOMAIN:
     case HELP_REGION:

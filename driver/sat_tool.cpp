@@ -22,6 +22,7 @@
 #include "map/plt_tool.h"
 #include "map/region.h"
 #include "sat/abi.h"
+#include "sat/hrit.h"
 #include "sat/img_tool.h"
 #include "sat/sat_read.h"
 #include "sat/sat_readers.h"
@@ -207,6 +208,8 @@ int SAT_plot_param() {
       if ((v = word_value(w, 6))) p.max_lon = float(atof(v));
     } else if (starts_with(w, "shift")) {
       if ((v = word_value(w, 5))) SAT_set_bit_shift(atoi(v));
+    } else if (starts_with(w, "segment")) {
+      HRIT_set_one_segment(1);
     } else if (starts_with(w, "channel")) {
       if ((v = word_value(w, 7))) SAT_set_abi_channel(atoi(v));
     } else if (stricmp(w.c_str(), "refresh") == 0) {
@@ -276,6 +279,9 @@ int SAT_read_file(const char* filename, IMG_report* image) {
   const SAT_reader* reader = choose_reader(filename, path);
   if (!reader) return 0;
   MESS_print(MESS_MESS, "Reading image file: %s\n", path.c_str());
+  // The values behind the last image are those of this file or none.
+  SAT_abi_clear();
+  SAT_hrit_clear();
   SAT_read_settings settings;
   settings.plot_area = plot_area;
   if (reader->read(filename, image, settings) != 0) return 0;
@@ -443,7 +449,7 @@ int SAT_callback(int type, char* str, float x, float y) {
   (void)type;
   // The location readout, with the value under the cursor for images that
   // carry physical values.
-  if (PLT_print_values(str, x, y) == 0) SAT_abi_print_value(x, y);
+  if (PLT_print_values(str, x, y) == 0 && SAT_abi_print_value(x, y) != 0) SAT_hrit_print_value(x, y);
   PLT_plot_zoom(str, x, y);
   PLT_plot_resize(str, x, y);
   return 0;

@@ -27,6 +27,7 @@
 #include "image/colors.h"
 #include "image/dither.h"
 #include "image/sat_image.h"
+#include "sat/hrit.h"
 #include "sat/img_tool.h"
 
 namespace {
@@ -187,6 +188,9 @@ int SAT_bin_cut(int b) { return en.sat_cut[std::clamp(b, 0, kMaxBins)]; }
 int SAT_ir_ind(float temp) {
   double v;
   switch (en.imager_source) {
+    case 60:  // HRIT/LRIT images calibrated to brightness temperatures
+      if (en.imager_type != HRIT_TEMPERATURE) return 0;
+      [[fallthrough]];
     case 51:
     case 53:
     case 61:  // ABI brightness temperatures are displayed on the same scale
@@ -207,6 +211,9 @@ int SAT_ir_ind(float temp) {
 
 float SAT_ind_ir(int value) {
   switch (en.imager_source) {
+    case 60:
+      if (en.imager_type != HRIT_TEMPERATURE) return 0.0f;
+      [[fallthrough]];
     case 51:
     case 53:
     case 61:

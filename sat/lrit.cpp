@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "base/date.h"
+#include "base/files.h"
 #include "base/mess.h"
 #include "base/reader_io.h"
 #include "base/string.h"
 #include "base/tools.h"
 #include "map/maptran.h"
 #include "map/region.h"
+#include "sat/hrit.h"
 #include "sat/img_tool.h"
 #include "sat/lrit_jpeg.h"
 
@@ -288,21 +290,30 @@ int LRIT_read(IMG_report* image) {
     return 0;
   }
   if (st.compress != 0) {
-    MESS_print(MESS_ERROR, "SAT_read_LRIT: Compression %d not supported in %s\n", st.compress, st.name.c_str());
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: %s: wavelet-compressed segment; decompress it first\n", st.name.c_str());
     return -1;
   }
-  if (st.bits != 8 && st.bits != 16) {
+  if (st.bits != 8 && st.bits != 10 && st.bits != 16) {
     MESS_print(MESS_ERROR, "SAT_read_LRIT: %d bits per pixel not supported in %s\n", st.bits, st.name.c_str());
     return -1;
   }
   image->data.assign(size_t(npix), 0);
-  const size_t bpp = size_t(st.bits / 8);
-  const size_t have = std::min<uint64_t>(npix, avail / bpp);
+  const size_t have = std::min<uint64_t>(npix, uint64_t(avail) * 8 / uint64_t(st.bits));
   for (size_t i = 0; i < have; i++) {
     size_t y = i / size_t(cols), x = i % size_t(cols);
     if (st.xdir == -1) x = size_t(cols) - 1 - x;
     if (st.ydir == -1) y = size_t(lines) - 1 - y;
-    int v = bpp == 2 ? get_be16(data + 2 * i) >> 2 : data[i];
+    int v;
+    if (st.bits == 16) {
+      v = get_be16(data + 2 * i) >> 2;
+    } else if (st.bits == 10) {
+      // Four pixels in five bytes, most significant bits first.
+      const size_t bit = i * 10, byte = bit >> 3;
+      const unsigned two = unsigned(data[byte]) << 8 | (byte + 1 < avail ? data[byte + 1] : 0);
+      v = int((two >> (6 - (bit & 7))) & 0x3ff) >> 2;
+    } else {
+      v = data[i];
+    }
     image->data[y * size_t(cols) + x] = uint8_t(v > 255 ? 255 : v);
   }
   if (have < npix)
@@ -311,7 +322,18 @@ int LRIT_read(IMG_report* image) {
   return 0;
 }
 
-int SAT_read_LRIT(const char* name, IMG_report* image) {
+int SAT_read_LRIT(const char* given, IMG_report* image) {
+  // A name found through a convention with wildcards: the first match.
+  const std::string found = FILE_resolve_pattern(given);
+  const char* name = found.c_str();
+  // Segments with the broadcast's segment identification are read with
+  // the other segments of their image.
+  if (HRIT_is_segment(name) == 1) {
+    HRIT_values values;
+    if (SAT_read_HRIT(name, image, &values) != 0) return -1;
+    HRIT_set_last(std::move(values));
+    return 0;
+  }
   IMG_init(image);
   image->source = 60;
   if (!LRIT_open(name)) return -1;  // LRIT_open has named the file

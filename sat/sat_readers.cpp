@@ -91,20 +91,14 @@ bool lrit_head(const SAT_probe& p, LritHead* h) {
   return true;
 }
 
-// What of an LRIT/HRIT file the LRIT reader does not take: prologues,
-// epilogues and segments of 10-bit packed or wavelet-compressed pixels.
-// Empty for a file the reader takes.
+// What of an LRIT/HRIT file holds no image: prologues, epilogues and the
+// other file types of the broadcast. Empty for an image segment.
 std::string hrit_unread(const SAT_probe& p) {
   LritHead h;
   if (!lrit_head(p, &h)) return "";
   if (h.file_type == 128) return "HRIT/LRIT prologue";
   if (h.file_type == 129) return "HRIT/LRIT epilogue";
   if (h.file_type != 0) return "HRIT/LRIT file of type " + std::to_string(h.file_type);
-  if (h.bits == -1) return "";  // the reader reports the missing image size
-  if (h.bits != 8 && h.bits != 16)
-    return "HRIT segment (" + std::to_string(h.bits) + "-bit pixels)";
-  if (h.compression != 0 && h.compression != 2)
-    return "HRIT segment (compression " + std::to_string(h.compression) + ")";
   return "";
 }
 
@@ -217,12 +211,13 @@ int read_abi(const char* name, IMG_report* image, const SAT_read_settings& setti
 
 int refuse_hrit(const char* name, IMG_report*, const SAT_read_settings&) {
   std::vector<uint8_t> head;
-  std::string what = "HRIT segment";
+  std::string what = "HRIT/LRIT file";
   if (SAT_probe_load(name, head) == 0) {
     const std::string found = hrit_unread(SAT_probe{name, head.data(), head.size()});
     if (!found.empty()) what = found;
   }
-  MESS_print(MESS_ERROR, "SAT_read_file: %s: %s: not read yet\n", name, what.c_str());
+  MESS_print(MESS_ERROR, "SAT_read_file: %s: %s: holds no image; name one of the image's segments\n", name,
+             what.c_str());
   return -1;
 }
 
@@ -233,7 +228,7 @@ constexpr SAT_input_word kAreaWords[] = {{"area", 51, nullptr}};
 constexpr SAT_input_word kGiniWords[] = {{"awip", 53, nullptr}, {"awipz", 54, nullptr}};
 constexpr SAT_input_word kUnisysWords[] = {{"unisat", 55, nullptr}};
 constexpr SAT_input_word kTiffWords[] = {{"tiff", 59, nullptr}};
-constexpr SAT_input_word kLritWords[] = {{"lrit", 60, nullptr}};
+constexpr SAT_input_word kLritWords[] = {{"lrit", 60, nullptr}, {"hrit", 60, "sat_hrit"}};
 constexpr SAT_input_word kAbiWords[] = {{"abi", SAT_ABI_SOURCE, "sat_abi"}};
 
 // Most particular signatures first: the AREA stream form's sync pattern and

@@ -107,8 +107,8 @@ TEST(Formats, EachFormatIsRecognisedFromItsFirstBytesQuietly) {
       {"GINI uncompressed", gini_plain, "GINI"},
       {"GINI block at the start", gini_plain.substr(21), "GINI"},
       {"LRIT segment", lrit, "LRIT"},
-      {"HRIT segment of 10-bit pixels", lrit_segment(64, 32, 10), "HRIT"},
-      {"HRIT wavelet segment", lrit_segment(64, 32, 8, 1), "HRIT"},
+      {"LRIT segment of 10-bit pixels", lrit_segment(64, 32, 10), "LRIT"},
+      {"LRIT wavelet segment", lrit_segment(64, 32, 8, 1), "LRIT"},
       {"HRIT prologue", lrit_segment(64, 32, 8, 0, 128).substr(0, 60), "HRIT"},
       {"netCDF-4", std::string("\x89HDF\r\n\x1a\n", 8) + std::string(100, '\0'), "ABI"},
       {"Unisys", unisys_image(64, 48), "Unisys"},
@@ -218,15 +218,13 @@ TEST_F(FormatsCli, StandardInputIsReadAsTheInputTypeSays) {
 }
 
 TEST_F(FormatsCli, FormatsNotReadYetAreNamedAndRefused) {
-  write_file(dir.file("hrit"), lrit_segment(64, 32, 10));
   write_file(dir.file("text"), "Not an image at all\n");
   write_file(dir.file("big.tif"), std::string("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0", 16));
   struct Case {
     std::string file, message;
   } cases[] = {
-      {dir.file("hrit"), "SAT_read_file: " + dir.file("hrit") + ": HRIT segment (10-bit pixels): not read yet"},
       {test_data("hrit/L-000-MSG2__-MTSAT1R_____-10_8_140E-PRO______-200912210900-__"),
-       "HRIT/LRIT prologue: not read yet"},
+       "HRIT/LRIT prologue: holds no image; name one of the image's segments"},
       {test_data("geotiff/goes.tif"), ": TIFF variant not read yet: 3 samples per pixel"},
       {dir.file("big.tif"), "SAT_read_TIFF: " + dir.file("big.tif") + ": TIFF variant not read yet: BigTIFF"},
       {dir.file("text"), "SAT_read_file: " + dir.file("text") + ": not an image file of a known format"},

@@ -432,7 +432,7 @@ TEST_F(Lrit, BadInputGivesOneClearMessageAndMinusOne) {
   wavelet.compress = 1;
   Segment twelve = good;
   twelve.compress = 0;
-  twelve.bits = 12;
+  twelve.bits = 12;  // 8, 10 and 16 bits are read
   std::string short_prefix = ok;
   short_prefix[16 + 1] = 0;  // structure record length 2
   short_prefix[16 + 2] = 2;
@@ -450,7 +450,7 @@ TEST_F(Lrit, BadInputGivesOneClearMessageAndMinusOne) {
       {"JPEG of another size", wrong_size.file(), "JPEG image is 32x32 with 1 components"},
       {"JPEG garbage", garbage.file(), "SAT_read_LRIT: JPEG error"},
       {"no image structure", no_struct_file, "SAT_read_LRIT: No image size"},
-      {"wavelet compression", wavelet.file(), "SAT_read_LRIT: Compression 1 not supported"},
+      {"wavelet compression", wavelet.file(), "wavelet-compressed segment; decompress it first"},
       {"12-bit raw", twelve.file(), "SAT_read_LRIT: 12 bits per pixel not supported"},
       {"empty file", "", "SAT_read_LRIT: No image size"},
   };
