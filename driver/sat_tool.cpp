@@ -138,6 +138,21 @@ int SAT_in_file() {
   return 0;
 }
 
+namespace {
+
+// True when out_file asks for a native image file (which SAT_out_file then
+// sets up).
+bool native_output_asked() {
+  std::vector<std::string> words;
+  RES_getvals("out_file", words);
+  for (const std::string& w : words) {
+    if (stricmp(w.c_str(), "none") != 0 && strnicmp(w.c_str(), "gif", 3) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int SAT_out_file() {
   int type = 0;
   std::vector<std::string> words;
@@ -296,10 +311,20 @@ int SAT_plot_frame() {
   Domain& dom = g.tmp_domain;
   const SAT_settings& p = SAT_param();
   SAT_color_setup();
+  // A device that cannot draw the image says so (once). Unless its pixels
+  // are written or zoomed, the image is then only given the plot domain:
+  // remapping it at plotter resolution would take some 70 million pixels a
+  // page for nothing.
+  const bool can_draw = !(gchk_graphics() && FLAG_getplot(7)) || gcheck_draws_images();
+  const bool pixels = can_draw || native_output_asked() || dom.proj == 50 || p.zoom != 1.0f;
   if (dom.proj >= 1 && dom.proj <= 9) {
     if (SAT_image_navigated(image)) {
       SAT_domain_image(&dom);
-      SAT_remap_image(image, &dom);
+      if (pixels) {
+        SAT_remap_image(image, &dom);
+      } else {
+        SAT_place_image(image, &dom);
+      }
     } else {
       // Remapping would leave an empty map: show the pixels as they are.
       MESS_print(MESS_WARN, "SAT_plot_frame: %s has no navigation: drawn on its own grid\n", g.filename);
@@ -329,7 +354,7 @@ int SAT_plot_frame() {
   SAT_color_image(image);
   if (gchk_graphics()) {
     MAP_draw(1);
-    if (FLAG_getplot(7)) {
+    if (FLAG_getplot(7) && can_draw) {
       gsel_norm_tran(2);
       if (p.over) goverlay_image(image, "black", 0, 0);
       else gload_image(image, 0, 0);

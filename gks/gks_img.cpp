@@ -71,15 +71,35 @@ void gimage_rgb(const IMG_report* img, int x, int y, float* r, float* g, float* 
   }
 }
 
-int gload_image(IMG_report* img, int x, int y) {
+namespace {
+
+// The device that draws the image, or null: no workstation open or no
+// image (reported), or a device that draws no images (said once).
+GksDevice* image_device(const char* fn, const IMG_report* img) {
   GksDevice* d = gks_device();
-  if (!img || !gchk_graphics() || !d) return 0;
+  if (!gchk_graphics() || !d) {
+    gerr_printf(fn, "GKS not opened\n");
+    return nullptr;
+  }
+  if (!img) {
+    gerr_printf(fn, "no image\n");
+    return nullptr;
+  }
+  if (!gcheck_draws_images()) return nullptr;
+  return d;
+}
+
+}  // namespace
+
+int gload_image(IMG_report* img, int x, int y) {
+  GksDevice* d = image_device("gload_image", img);
+  if (!d) return gks_device() && img ? 0 : -1;
   return d->image(img, x, y, false, nullptr) < 0 ? -1 : 0;
 }
 
 int goverlay_image(IMG_report* img, const char* background, int x, int y) {
-  GksDevice* d = gks_device();
-  if (!img || !gchk_graphics() || !d) return 0;
+  GksDevice* d = image_device("goverlay_image", img);
+  if (!d) return gks_device() && img ? 0 : -1;
   return d->image(img, x, y, true, background) < 0 ? -1 : 0;
 }
 
@@ -112,7 +132,7 @@ int goverlay_image_file(const char* name, const char* background, int x, int y) 
   IMG_report img;
   IMG_init(&img);
   if (gread_image_file(name, &img) < 1) return -1;
-  goverlay_image(&img, background, x, y);
+  const int status = goverlay_image(&img, background, x, y);
   IMG_free(&img);
-  return 0;
+  return status;
 }

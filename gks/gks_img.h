@@ -7,7 +7,8 @@ struct IMG_report;
 
 // Draws the image into the current viewport, offset by (x, y) pixels; a
 // negative offset aligns it to the right (bottom) edge. Returns 0, or -1
-// when the image cannot be drawn.
+// when no workstation is open or the image cannot be drawn. A device that
+// draws no images (HPGL, metafile) says so once and returns 0.
 int gload_image(IMG_report* img, int x, int y);
 // Draws the image over what is drawn, leaving `background` (a colour name;
 // empty or null for the kernel background) transparent. Devices without

@@ -690,12 +690,12 @@ int gread_metafile(const char* name) {
   const int got = name ? read_file(name, &text) : 0;
   if (got == 0) {
     MESS_print(MESS_WARN, "gread_metafile: Unable to open image file: %s\n", name ? name : "");
-    return 0;
+    return -1;
   }
   if (got < 0) {
     MESS_print(MESS_WARN, "gread_metafile: file larger than %llu bytes: %s\n",
                static_cast<unsigned long long>(max_metafile), name);
-    return 0;
+    return -1;
   }
   Reader r(std::move(text));
   // A record whose values cannot be read is not replayed; reading goes on

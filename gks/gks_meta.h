@@ -24,8 +24,9 @@ int gmeta_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int gmeta_set_type(int type);
 int gmeta_get_type();
 
-// Replays a text metafile through the kernel. Always 0; problems are
-// reported as warnings.
+// Replays a text metafile through the kernel: 0, or -1 when the file cannot
+// be read (records that cannot be read are reported as warnings and
+// skipped).
 int gread_metafile(const char* name);
 
 // Writes the redraw list as a text metafile named by "METAOUT" (default

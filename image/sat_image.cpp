@@ -413,6 +413,20 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
   return 1;
 }
 
+int SAT_place_image(IMG_report* image, const Domain* domain) {
+  if (domain->proj == -9999 || domain->nx < 1 || domain->ny < 1) return 0;
+  Domain out = *domain;
+  if (missing(out.plon)) out.plon = out.clon;
+  image->source = 50;
+  image->width = 0;
+  image->height = 0;
+  image->bytes_line = 0;
+  image->data = std::vector<uint8_t>();
+  image->domain = out;
+  MAP_domain(&out);
+  return 1;
+}
+
 int SAT_zoom_image(IMG_report* image, float clat, float clon, float factor) {
   if (!(factor > 0.0f) || image->width < 1 || image->height < 1) return 0;
   MESS_print(MESS_OUT2, "Zooming image: %2.1fx...\n", double(factor));

@@ -34,6 +34,10 @@ bool SAT_image_navigated(const IMG_report* image);
 // Remaps the image onto the domain: 1, or 0 (image untouched) when the
 // domain has no projection.
 int SAT_remap_image(IMG_report* image, const Domain* domain);
+// What remapping does to everything but the pixels: the image takes the
+// domain (and it becomes the current one) with no pixels at all, for a
+// device that draws no image. 1, or 0 as SAT_remap_image.
+int SAT_place_image(IMG_report* image, const Domain* domain);
 // Whether remapping keeps the plan of its last remap (where every output
 // pixel samples the image) and replays it while the navigation, the domains,
 // the image size and the locating settings stay the same; on by default.

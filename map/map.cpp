@@ -200,11 +200,17 @@ int draw_latlon(float dlat, float dlon, const char* attr) {
   return r;
 }
 
+// An entry whose file name is empty or too long to be one.
+int bad_entry(const char* body) {
+  MESS_print(MESS_WARN, "MAP_process: Bad map list entry: %s\n", body);
+  return -1;
+}
+
 int process_map_file(const char* body) {
   char name[FILE_NAME_SIZE];
   const char* colon = strchr(body, ':');
   const size_t len = colon ? size_t(colon - body) : strlen(body);
-  if (len == 0 || len >= sizeof name) return -1;
+  if (len == 0 || len >= sizeof name) return bad_entry(body);
   memcpy(name, body, len);
   name[len] = '\0';
   GPH_line_attr(nullptr);
@@ -216,7 +222,7 @@ int process_map_file(const char* body) {
   } else {
     ATTRIB_get("color_map", "red", &a);
   }
-  if (a.color == -1) return -1;
+  if (a.color == -1) return 1;
   std::string looked;
   const std::string path = FILE_find_user_file(name, &looked);
   FILE_handle f(path.empty() ? nullptr : FILE_open_data(path.c_str(), "rb"));
@@ -243,7 +249,7 @@ int process_image(const char* body, bool normalised) {
   int x = 0, y = 0;
   const char* colon = strchr(body, ':');
   const size_t len = colon ? size_t(colon - body) : strlen(body);
-  if (len == 0 || len >= sizeof name) return -1;
+  if (len == 0 || len >= sizeof name) return bad_entry(body);
   memcpy(name, body, len);
   if (colon) {
     if (colon[1] == ':') {
@@ -287,7 +293,7 @@ int process_lalo(const char* body) {
   }
   if (got < 2) dlon = dlat;
   PLT_mess("Map-lalo: %.1f,%.1f", double(dlat), double(dlon));
-  return draw_latlon(dlat, dlon, attr) < 0 ? -1 : 0;
+  return draw_latlon(dlat, dlon, attr) < 0 ? 1 : 0;
 }
 
 // The scale gates in front of an entry body; null when a gate skips the
@@ -351,17 +357,21 @@ void region_header(const char* text) {
   }
 }
 
-void process_list_file(const char* name) {
+// The entries of a list file; the number that failed (the file itself
+// counts as one when it cannot be opened).
+int process_list_file(const char* name) {
   std::string looked;
   const std::string path = FILE_find_user_file(name, &looked);
   FILE_handle f(path.empty() ? nullptr : FILE_open_data(path.c_str(), "r"));
   if (!f) {
     MESS_print(MESS_WARN, "MAP_draw: Unable to open map list file: %s (looked in %s)\n", name,
                path.empty() ? looked.c_str() : path.c_str());
-    return;
+    return 1;
   }
+  int failed = 0;
   char token[512];
-  while (fscanf(f.get(), "%511s", token) == 1) MAP_process(token);
+  while (fscanf(f.get(), "%511s", token) == 1) failed += MAP_process(token) < 0;
+  return failed;
 }
 
 // Text at a world point of the current transform.
@@ -666,17 +676,20 @@ std::string overlay_key(const std::string& list, int pass) {
   return key;
 }
 
-void draw_list(const std::string& list) {
+// Draws the entries of the list; the number that failed.
+int draw_list(const std::string& list) {
   ms.reg_found = 1;
+  int failed = 0;
   for (const std::string& item : parse_string(list, ',')) {
     if (item.empty()) continue;
     if (strnicmp(item.c_str(), "fi:", 3) == 0) {
-      process_list_file(item.c_str() + 3);
+      failed += process_list_file(item.c_str() + 3);
     } else {
-      MAP_process(item.c_str());
+      failed += MAP_process(item.c_str()) < 0;
     }
   }
   if (ms.latln > 0.0f) draw_latlon(ms.latln, ms.lonln, nullptr);
+  return failed;
 }
 
 }  // namespace
@@ -691,13 +704,15 @@ int MAP_draw(int pass) {
   // pixels of the last drawing instead of drawing again.
   const std::string key = overlay_key(list, pass);
   if (!key.empty() && gbegin_overlay(key.c_str())) return 0;
-  draw_list(list);
+  const int failed = draw_list(list);
   if (!key.empty()) gend_overlay();
-  return 0;
+  if (failed == 0) return 0;
+  PLT_set_map_failed();
+  return -1;
 }
 
 int MAP_process(const char* entry) {
-  if (!entry || !*entry) return -1;
+  if (!entry || !*entry) return 1;
   int bit = 4;
   if (*entry == '-') {
     bit = 1;
@@ -709,12 +724,12 @@ int MAP_process(const char* entry) {
   // Region headers steer every pass alike, whatever their prefix.
   if (*entry == '[') {
     region_header(entry);
-    return -1;
+    return 1;
   }
-  if (ms.reg_found != 1 && ms.reg_found != 2) return -1;
-  if (!(bit & ms.over)) return -1;
+  if (ms.reg_found != 1 && ms.reg_found != 2) return 1;
+  if (!(bit & ms.over)) return 1;
   const char* body = pass_gates(entry);
-  if (!body || !*body) return -1;
+  if (!body || !*body) return 1;
   if (strnicmp(body, "im:", 3) == 0) return process_image(body + 3, false);
   if (strnicmp(body, "if:", 3) == 0) return process_image(body + 3, true);
   if (strnicmp(body, "mf:", 3) == 0) {
@@ -745,7 +760,8 @@ int MAP_process(const char* entry) {
                  looked.c_str());
       return -1;
     }
-    return RAW_plot_what(path.c_str(), what, 0) > 0 ? 0 : -1;
+    const int drawn = RAW_plot_what(path.c_str(), what, 0);
+    return drawn > 0 ? 0 : drawn == 0 ? 1 : -1;
   }
   if (strnicmp(body, "lalo", 4) == 0) return process_lalo(body);
   return process_map_file(body);

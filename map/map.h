@@ -13,9 +13,12 @@
 // limits, then selects transform 2.
 int MAP_setup(const Domain* domain);
 // Draws the map list and the latitude/longitude lines for one pass (bit 1
-// beneath the image, bits 2 and 4 above it).
+// beneath the image, bits 2 and 4 above it). 0, or -1 when an entry failed:
+// the plot control then ends the run with its output failure status.
 int MAP_draw(int pass);
-// Draws one map-list entry: 0 drawn, -1 skipped or failed.
+// Draws one map-list entry: 0 drawn, 1 skipped (a region header, another
+// pass, a scale gate, the colour -1, nothing to draw), -1 failed (a file it
+// names cannot be found or read, an entry that names none).
 int MAP_process(const char* entry);
 // Draws every segment of an open map file: 0 at the terminating segment,
 // -1 at the end of the file, 1 when the current projection is not an earth

@@ -68,6 +68,7 @@ struct PlotState {
   float loop_delay = -1.0f, loop_pause = -1.0f;
   int full_lab = 0;
   bool output_failed = false;
+  bool map_failed = false;
   PLT_callback_func callback = nullptr;
   PLT_domain_func zoom_func = nullptr;
   PLT_domain_func resize_func = nullptr;
@@ -267,6 +268,7 @@ int PLT_open(float aspect) {
   PLT_param_decode();
   ps.dis_view = ps.view_off;
   ps.anim.clear();
+  ps.map_failed = false;  // maps are drawn on the plot opened here
   if (plotting_off()) return -1;
   choose_raster();
   GPH_setup(&ps.work_id, &ps.wk_type, aspect, &ps.dis_view);
@@ -306,7 +308,8 @@ int PLT_close() {
   const bool window = ps.open && ps.wk_type == GWS_WIN && ps.dump == PLT_DUMP_NONE;
   // Only a window that stays up is worth a background process: a file
   // workstation must be complete when the command returns.
-  if (FLAG_batch() && window && !ps.output_failed) ZOR_back_proc();
+  // A run that is to end with a failure status stays in the foreground.
+  if (FLAG_batch() && window && !ps.output_failed && !ps.map_failed) ZOR_back_proc();
   if (FLAG_get(FLAG_PLOT_TYPE) == 99 || !ps.open) {
     if (ps.output_failed) PLT_exit(PLT_EXIT_OUTPUT);
     return -1;
@@ -320,6 +323,10 @@ int PLT_close() {
   PLT_init_labels();
   if (ps.output_failed) {
     MESS_print(MESS_ERROR, "PLT_close: an output file could not be written\n");
+    ZOR_exit(PLT_EXIT_OUTPUT);
+  }
+  if (ps.map_failed) {
+    MESS_print(MESS_ERROR, "PLT_close: an entry of the map list could not be drawn\n");
     ZOR_exit(PLT_EXIT_OUTPUT);
   }
   return 0;
@@ -426,6 +433,11 @@ int PLT_set_output_failed() {
   return 0;
 }
 int PLT_output_failed() { return ps.output_failed ? 1 : 0; }
+
+int PLT_set_map_failed() {
+  ps.map_failed = true;
+  return 0;
+}
 
 int PLT_dump(int frame) {
   if (!ps.anigif.empty() && gchk_graphics()) {

@@ -80,6 +80,9 @@ int PLT_set_kernel_hooks();
 // ends with PLT_EXIT_OUTPUT instead of 0. PLT_output_failed reports it.
 int PLT_set_output_failed();
 int PLT_output_failed();
+// Notes that an entry of the map list could not be drawn (its file cannot
+// be found or read): the run ends with PLT_EXIT_OUTPUT as well.
+int PLT_set_map_failed();
 
 int PLT_param_decode();
 int PLT_panel_decode(const char* text);

@@ -219,13 +219,13 @@ TEST_F(Meta, BadFilesAreReported) {
   ASSERT_EQ(gopen_ws(1, out.c_str(), GWS_META), 0);
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(gread_metafile(dir.file("missing.meta").c_str()), 0);
+  EXPECT_EQ(gread_metafile(dir.file("missing.meta").c_str()), -1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("gread_metafile: Unable to open image file: " + dir.file("missing.meta")),
             std::string::npos)
       << err;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(gread_metafile(dir.path().c_str()), 0);
+  EXPECT_EQ(gread_metafile(dir.path().c_str()), -1);
   err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("gread_metafile: Unable to open image file: " + dir.path()), std::string::npos)
       << err;

@@ -6,7 +6,9 @@
 
 #include "base/mess.h"
 #include "gks/gks.h"
+#include "gks/gks_img.h"
 #include "gks/gph.h"
+#include "sat/img_tool.h"
 
 namespace {
 
@@ -226,6 +228,17 @@ TEST_F(Tran, PanelFillsThePlotAreaWithTheAspect) {
   GPH_get_view_size(&vs);
   EXPECT_FLOAT_EQ(vs.x_min, 0.5f);
   EXPECT_FLOAT_EQ(vs.x_max, 1.0f);
+}
+
+// Image calls with no workstation open fail and say why.
+TEST_F(Tran, ImagesNeedAWorkstation) {
+  IMG_report img;
+  IMG_init(&img);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gload_image(&img, 0, 0), -1);
+  EXPECT_EQ(goverlay_image(&img, "black", 0, 0), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "gload_image: GKS not opened\ngoverlay_image: GKS not opened\n");
 }
 
 }  // namespace

@@ -146,6 +146,29 @@ TEST_F(MapTest, ListFilesAndMissingFilesWarnAndGoOn) {
   EXPECT_NE(err.find("MAP_draw: Unable to open map list file: nolist.lst"), std::string::npos) << err;
 }
 
+// Drawn, skipped and failed entries are told apart: only a failure counts
+// against the run.
+TEST_F(MapTest, EntriesDrawnSkippedOrFailed) {
+  write_file(dir.file("a.map"), text_segment(3, 38, -102));
+  Domain d = latlon_domain(40, -100, 81, 41, 1.0f);
+  open_plot(d, {"-fp", dir.path()});
+  MAP_draw(4);  // sets the pass
+  testing::internal::CaptureStderr();
+  const struct {
+    const char* entry;
+    int status;
+  } cases[] = {
+      {"a.map", 0},           {"a.map:none", 1},        {"-a.map", 1},  // another pass
+      {"s-0.5:a.map", 1},     {"", 1},                                  // scale gate
+      {"nothere.map", -1},    {"mf:nothere.meta", -1},                  // files that cannot be read
+      {"im:nothere.img", -1}, {"rf:nothere.txt", -1},
+      {"[0,1,0,1]", 1},       {"a.map", 1},  // a region header, and the entries of its block
+  };
+  for (const auto& c : cases) EXPECT_EQ(MAP_process(c.entry), c.status) << c.entry;
+  testing::internal::GetCapturedStderr();
+  close_plot();
+}
+
 TEST_F(MapTest, AttributesOfEntriesAndColourNone) {
   write_file(dir.file("a.map"), text_segment(3, 38, -102));
   Domain d = latlon_domain(40, -100, 81, 41, 1.0f);

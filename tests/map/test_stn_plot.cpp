@@ -211,7 +211,8 @@ TEST_F(StationModel, ReportsAroundTheImageTime) {
   open_plot(us_domain(), {"-fp", dir.path()});
   PLT_label_date(&when);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(MAP_process("rf:obs.wmo:tem"), -1);
+  // Nothing to draw is no failure of the entry.
+  EXPECT_EQ(MAP_process("rf:obs.wmo:tem"), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("RAW_plot: No report within 1 h of the image time:"),
             std::string::npos);
   close_plot();
