@@ -20,7 +20,6 @@
 #include "base/mqueue.h"
 #include "base/string.h"
 #include "base/system.h"
-#include "map/region.h"
 
 namespace {
 
@@ -728,10 +727,6 @@ int RES_conv_data(const char* value, void* out, DEF_convert cvt) {
         if (!p.empty() && p.back() != '/') p += '/';
         *static_cast<std::string*>(out) = p;
       }
-      break;
-    case CV_region:
-    case CV_domain:
-      if (out) DOM_decode(value, static_cast<Domain*>(out));
       break;
     default:
       break;

@@ -37,6 +37,8 @@ enum DEF_convert {
   CV_name, CV_ingestor, CV_file_param, CV_device, CV_plot_type, CV_color,
   CV_domain, CV_strings, CV_batch, CV_help,
 };
+// Resources marked CV_region and CV_domain keep their domain text as given:
+// the caller decodes it (DOM_decode); RES_conv_data leaves them alone.
 
 // One definition entry. `cmd` is the option key; `pos` is the position
 // marker of a positional entry (1-9 the n-th argument, 10 every argument).

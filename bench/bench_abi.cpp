@@ -15,11 +15,12 @@
 #include "base/mess.h"
 #include "bench/bench_row.h"
 #include "bench/bench_util.h"
-#include "image/sat_image.h"
-#include "map/maptran.h"
-#include "map/region.h"
+#include "display/sat_image.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "sat/abi.h"
-#include "sat/img_tool.h"
+#include "sat/sat_tran.h"
 #include "tests/sat/abi_fixture.h"
 
 namespace {
@@ -54,7 +55,7 @@ int main() {
 
   Domain plot;
   DOM_decode(kTarget, &plot);
-  SAT_param().tran_sat = 0;  // located through the image's domain, as the frame loop does
+  SAT_set_tran_sat(0);  // located through the image's domain, as the frame loop does
   const double ours = bench::best_of(3, [&] {
     IMG_report img;
     Domain d = plot;

@@ -14,11 +14,11 @@
 
 #include "base/mess.h"
 #include "bench/bench_row.h"
-#include "image/sat_image.h"
+#include "display/sat_image.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "imgfile/gif.h"
 #include "imgfile/png.h"
-#include "map/region.h"
-#include "sat/img_tool.h"
 #include "sat/sat_read.h"
 
 namespace {

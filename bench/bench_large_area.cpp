@@ -20,9 +20,9 @@
 
 #include "base/mess.h"
 #include "bench/bench_row.h"
-#include "image/sat_image.h"
-#include "map/region.h"
-#include "sat/img_tool.h"
+#include "display/sat_image.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "sat/sat_read.h"
 #include "sat/sat_tran.h"
 

@@ -8,12 +8,12 @@
 
 #include "base/mess.h"
 #include "base/resrc.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
 #include "gks/gks.h"
 #include "gks/gph.h"
-#include "map/map.h"
-#include "map/maptran.h"
-#include "map/plt_tool.h"
-#include "map/region.h"
+#include "plot/map.h"
+#include "plot/plt_tool.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "base/mess.h"
 #include "bench/bench_row.h"
-#include "map/maptran.h"
-#include "map/region.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/bench_row.h"
-#include "map/metar.h"
+#include "plot/metar.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "base/system.h"
 #include "base/workers.h"
 #include "driver/sat_tool.h"
-#include "map/region.h"
+#include "geo/region.h"
 #include "sat/sat_readers.h"
 
 int main(int argc, char** argv) {
@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
 
   Domain domain;
   DOM_init(&domain);
-  RES_getval("region", &domain, CV_domain);
-  RES_getval("plot_domain", &domain, CV_domain);
+  // The region, then the plot domain when given, each decoded from its
+  // resource text.
+  for (const char* name : {"region", "plot_domain"})
+    if (const char* text = RES_get(name)) DOM_decode(text, &domain);
 
   MESS_print_prog("SATELLITE IMAGE DISPLAY");
   if (!SAT_reader_of_type(FLAG_get(FLAG_INPUT))) return 0;

@@ -11,19 +11,19 @@
 #include "base/resrc.h"
 #include "base/string.h"
 #include "base/system.h"
-#include "image/colors.h"
-#include "image/sat_color.h"
-#include "image/sat_image.h"
+#include "display/sat_color.h"
+#include "display/sat_image.h"
+#include "geo/region.h"
+#include "gks/colors.h"
 #include "gks/gks.h"
 #include "gks/gks_img.h"
 #include "gks/gks_loop.h"
-#include "map/map.h"
-#include "map/plt_labl.h"
-#include "map/plt_tool.h"
-#include "map/region.h"
+#include "image/img_tool.h"
+#include "plot/map.h"
+#include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
 #include "sat/abi.h"
 #include "sat/hrit.h"
-#include "sat/img_tool.h"
 #include "sat/sat_read.h"
 #include "sat/sat_readers.h"
 #include "sat/sat_tran.h"
@@ -198,10 +198,10 @@ int SAT_plot_param() {
       if (w.size() < 6) p.remap_inc = 20;
       else if ((v = word_value(w, 5))) p.remap_inc = atoi(v);
     } else if (starts_with(w, "tran_sat")) {
-      p.tran_sat = 1;
+      SAT_set_tran_sat(1);
       SAT_set_tran_zor_requested(0);
     } else if (starts_with(w, "tran_zor")) {
-      p.tran_sat = 0;
+      SAT_set_tran_sat(0);
       SAT_set_tran_zor_requested(1);
     } else if (starts_with(w, "no_pixav")) {
       p.pix_ave = 0;

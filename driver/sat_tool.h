@@ -4,7 +4,7 @@
 
 #include "base/date.h"
 #include "base/resrc.h"
-#include "map/region.h"
+#include "geo/region.h"
 
 struct IMG_report;
 

@@ -1,6 +1,6 @@
 // Colour table files: named colours, fill colours and their RGB values.
 #include "fuzz/fuzz_support.h"
-#include "image/colors.h"
+#include "gks/colors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::quiet();

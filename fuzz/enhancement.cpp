@@ -1,8 +1,8 @@
 // Enhancement files: label, "@label" tokens and colour bins with their
 // break-off values, turned into the pixel lookup.
+#include "display/sat_color.h"
 #include "fuzz/fuzz_support.h"
-#include "image/colors.h"
-#include "image/sat_color.h"
+#include "gks/colors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::quiet();

@@ -14,10 +14,10 @@
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "driver/sat_tool.h"
+#include "geo/region.h"
 #include "gks/gph.h"
-#include "map/map.h"
-#include "map/plt_tool.h"
-#include "map/region.h"
+#include "plot/map.h"
+#include "plot/plt_tool.h"
 
 namespace fuzz {
 

@@ -1,7 +1,7 @@
 // AWIPS GINI files (text header, product definition block, raw, zlib or PNG data).
 #include "fuzz/fuzz_support.h"
+#include "image/img_tool.h"
 #include "sat/gini.h"
-#include "sat/img_tool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::quiet();

@@ -1,11 +1,11 @@
 // METAR/SPECI bulletins: the bulletin reader, the report decoder, the
 // choice of each station's report and its station model record.
-#include "map/metar.h"
+#include "plot/metar.h"
 
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "map/stn_plot.h"
+#include "plot/stn_plot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::quiet();

@@ -2,7 +2,7 @@
 // whole file. A short compressed file is not waited for (the reader would
 // pause for it to grow, as for a file still being written).
 #include "fuzz/fuzz_support.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::quiet();

@@ -1,7 +1,7 @@
 // PNG files: the header alone, then the whole file.
 #include "fuzz/fuzz_support.h"
+#include "image/img_tool.h"
 #include "imgfile/png.h"
-#include "sat/img_tool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::quiet();

@@ -1,7 +1,7 @@
 // TIFF and GeoTIFF files.
 #include "fuzz/fuzz_support.h"
+#include "image/img_tool.h"
 #include "sat/tiff.h"
-#include "sat/img_tool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::quiet();

@@ -1,7 +1,7 @@
 // Unisys image files.
 #include "fuzz/fuzz_support.h"
+#include "image/img_tool.h"
 #include "sat/unisys.h"
-#include "sat/img_tool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::quiet();

@@ -1,7 +1,7 @@
 // X window dump files, read as 8-bit and as deep images.
 #include "fuzz/fuzz_support.h"
+#include "image/img_tool.h"
 #include "imgfile/xdump.h"
-#include "sat/img_tool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::quiet();

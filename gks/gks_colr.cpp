@@ -10,11 +10,11 @@
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "base/string.h"
+#include "gks/colors.h"
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
 #include "gks/gks_x11.h"
-#include "image/colors.h"
 
 namespace {
 

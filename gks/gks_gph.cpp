@@ -9,9 +9,9 @@
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "base/system.h"
+#include "gks/colors.h"
 #include "gks/gks_out.h"
 #include "gks/gph.h"
-#include "image/colors.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "gks/gks.h"
 #include "gks/gks_dev.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "base/string.h"
+#include "gks/colors.h"
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
@@ -25,8 +26,7 @@
 #include "gks/gks_img.h"
 #include "gks/gks_loop.h"
 #include "gks/gks_pixels.h"
-#include "image/colors.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 namespace {
 

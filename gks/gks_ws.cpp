@@ -16,7 +16,7 @@
 #include "gks/gks_hpgl.h"
 #include "gks/gks_meta.h"
 #include "gks/gks_x11.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 namespace {
 

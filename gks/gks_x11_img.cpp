@@ -8,12 +8,12 @@
 
 #include "base/mess.h"
 #include "base/string.h"
+#include "gks/colors.h"
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_img.h"
 #include "gks/gks_x11.h"
-#include "image/colors.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "base/mess.h"
+#include "image/img_tool.h"
 #include "imgfile/gif.h"
-#include "sat/img_tool.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "base/tools.h"
 #include "gks/gks.h"
 #include "gks/gks_img.h"
+#include "image/img_tool.h"
 #include "imgfile/raster.h"
-#include "sat/img_tool.h"
 
 namespace {
 

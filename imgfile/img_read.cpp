@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "base/mess.h"
+#include "image/img_tool.h"
 #include "imgfile/gif.h"
 #include "imgfile/png.h"
 #include "imgfile/xdump.h"
-#include "sat/img_tool.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "base/string.h"
 #include "gks/gks.h"
 #include "gks/gks_img.h"
+#include "image/img_tool.h"
 #include "imgfile/raster.h"
-#include "sat/img_tool.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "base/mess.h"
 #include "base/tools.h"
 #include "base/workers.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 namespace {
 

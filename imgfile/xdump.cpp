@@ -14,7 +14,7 @@
 #include "base/string.h"
 #include "base/tools.h"
 #include "gks/gks_img.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "base/files.h"
 #include "base/mess.h"
 #include "base/string.h"
-#include "map/maptran.h"
-#include "map/region.h"
-#include "sat/img_tool.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 
 namespace {
 

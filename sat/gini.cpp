@@ -16,9 +16,9 @@
 #include "base/reader_io.h"
 #include "base/string.h"
 #include "base/tools.h"
-#include "map/maptran.h"
-#include "map/region.h"
-#include "sat/img_tool.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "sat/sat_readers.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "base/reader_io.h"
 #include "base/string.h"
 #include "base/tools.h"
-#include "map/maptran.h"
+#include "geo/maptran.h"
+#include "image/img_tool.h"
 #include "sat/abi.h"
-#include "sat/img_tool.h"
 #include "sat/lrit_jpeg.h"
 
 namespace {

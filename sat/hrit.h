@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "map/region.h"
+#include "geo/region.h"
 
 struct IMG_report;
 

@@ -13,10 +13,10 @@
 #include "base/reader_io.h"
 #include "base/string.h"
 #include "base/tools.h"
-#include "map/maptran.h"
-#include "map/region.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "sat/hrit.h"
-#include "sat/img_tool.h"
 #include "sat/lrit_jpeg.h"
 
 namespace {

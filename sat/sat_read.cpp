@@ -16,7 +16,7 @@
 #include "base/resrc.h"
 #include "base/string.h"
 #include "base/tools.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 #include "sat/sat_tran.h"
 
 namespace {

@@ -15,10 +15,9 @@
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "base/tools.h"
-#include "image/sat_image.h"
-#include "map/maptran.h"
-#include "map/region.h"
-#include "sat/img_tool.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "sat/sat_read.h"
 
 namespace {
@@ -1065,6 +1064,7 @@ double timex(int year, int day, int hour, int minute, double seconds) {
 
 namespace {
 
+int tran_sat = 1;
 int tran_zor_requested = 0;
 
 // Saves the projection module's current domain and puts it back, so that
@@ -1145,11 +1145,11 @@ void print_domain(const Domain* dom) {
 }  // namespace
 
 int SAT_set_tran_sat(int on) {
-  SAT_param().tran_sat = on ? 1 : 0;
+  tran_sat = on ? 1 : 0;
   return 0;
 }
 
-int SAT_get_tran_sat() { return SAT_param().tran_sat; }
+int SAT_get_tran_sat() { return tran_sat; }
 
 int SAT_set_tran_zor_requested(int on) {
   tran_zor_requested = on ? 1 : 0;

@@ -12,8 +12,8 @@
 #include "base/reader_io.h"
 #include "base/resrc.h"
 #include "base/string.h"
-#include "map/region.h"
-#include "sat/img_tool.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "sat/sat_tran.h"
 
 namespace {

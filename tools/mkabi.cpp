@@ -13,8 +13,8 @@
 #include <string>
 
 #include "base/mess.h"
-#include "map/maptran.h"
-#include "sat/img_tool.h"
+#include "geo/maptran.h"
+#include "image/img_tool.h"
 #include "tests/sat/abi_fixture.h"
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "base/mess.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "base/files.h"
 #include "base/mess.h"
 #include "base/resrc.h"
-#include "map/region.h"
+#include "geo/region.h"
 #include "support/test_support.h"
 
 namespace {

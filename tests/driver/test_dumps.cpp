@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "image/img_tool.h"
 #include "imgfile/img_read.h"
 #include "imgfile/png.h"
-#include "sat/img_tool.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
 

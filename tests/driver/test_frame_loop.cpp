@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "map/region.h"
-#include "sat/img_tool.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "support/test_support.h"
 
 namespace {
@@ -82,8 +82,8 @@ TEST(FrameLoop, UnwritableOutputIsAFailureInBatchMode) {
 
 #include <algorithm>
 
-#include "image/sat_image.h"
-#include "map/maptran.h"
+#include "display/sat_image.h"
+#include "geo/maptran.h"
 #include "sat/sat_read.h"
 #include "sat/sat_tran.h"
 
@@ -167,10 +167,12 @@ TEST(FrameLoop, InterpolatedNavigationStaysWithinAPixelOfExact) {
     IMG_copy(&coarse, &in);
     IMG_copy(&fine, &in);
     SAT_param() = SAT_settings{};
+    SAT_set_tran_sat(1);
     ASSERT_EQ(SAT_remap_image(&coarse, &dom), 1);
     SAT_param().remap_inc = 1;
     ASSERT_EQ(SAT_remap_image(&fine, &dom), 1);
     SAT_param() = SAT_settings{};
+    SAT_set_tran_sat(1);
     ASSERT_EQ(MAP_domain(&dom), 0);
     MAP_limits lim;
     MAP_get_limits(&lim);

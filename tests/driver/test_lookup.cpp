@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,9 +6,10 @@
 #include "base/files.h"
 #include "base/flag.h"
 #include "base/resrc.h"
+#include "display/sat_image.h"
 #include "driver/sat_tool.h"
-#include "image/sat_image.h"
 #include "sat/abi.h"
+#include "sat/sat_tran.h"
 
 namespace {
 
@@ -17,13 +18,16 @@ class Params : public ::testing::Test {
   void SetUp() override {
     RES_reset();
     SAT_param() = SAT_settings{};
+    SAT_set_tran_sat(1);
   }
   void TearDown() override {
     RES_reset();
     SAT_param() = SAT_settings{};
+    SAT_set_tran_sat(1);
   }
   SAT_settings& decode(const char* words) {
     SAT_param() = SAT_settings{};
+    SAT_set_tran_sat(1);
     RES_put("plot_param", words);
     SAT_plot_param();
     return SAT_param();
@@ -42,8 +46,10 @@ TEST_F(Params, PlotParameterWords) {
   EXPECT_FLOAT_EQ(p.max_lon, -60.0f);
   EXPECT_EQ(p.over, 1);
   EXPECT_EQ(decode("irbar").bar, 2);
-  EXPECT_EQ(decode("tran_zor").tran_sat, 0);
-  EXPECT_EQ(decode("tran_zor,tran_sat").tran_sat, 1);
+  decode("tran_zor");
+  EXPECT_EQ(SAT_get_tran_sat(), 0);
+  decode("tran_zor,tran_sat");
+  EXPECT_EQ(SAT_get_tran_sat(), 1);
   EXPECT_EQ(decode("remap").remap_inc, 20);
   EXPECT_EQ(decode("refreshx").refresh, 0);  // refresh is a whole word
   EXPECT_EQ(decode("unknown,dump=gif").zoom, 1.0f);

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "map/region.h"
-#include "sat/img_tool.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
 

@@ -14,7 +14,7 @@
 #include "gks/gks_ps.h"
 #include "gks/gks_test_util.h"
 #include "gks/gph.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 #include "support/test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // they must, in portrait and landscape, grey and colour.
 #include <gtest/gtest.h>
 
-#include "image/colors.h"
+#include "gks/colors.h"
 
 #include <cmath>
 #include <string>

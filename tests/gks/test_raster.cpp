@@ -13,7 +13,7 @@
 #include "gks/gks_loop.h"
 #include "gks/gph.h"
 #include "gks/x11_test_util.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "gks/gks.h"
 #include "gks/gks_img.h"
 #include "gks/gph.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 namespace {
 

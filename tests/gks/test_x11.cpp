@@ -8,7 +8,7 @@
 #include "gks/gks_img.h"
 #include "gks/gks_x11.h"
 #include "gks/x11_test_util.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "gks/gks_colr.h"
 #include "gks/gks_evnt.h"
 #include "gks/gks_img.h"
-#include "map/plt_tool.h"
 #include "gks/gks_loop.h"
 #include "gks/gks_x11.h"
 #include "gks/gks_zoom.h"
 #include "gks/x11_test_util.h"
+#include "plot/plt_tool.h"
 #include "support/test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "gks/gks.h"
 #include "gks/gks_x11.h"
 #include "gks/gph.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 #include "support/xvfb.h"
 
 // Colour indices the tests set up.

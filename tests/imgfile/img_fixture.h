@@ -12,7 +12,7 @@
 
 #include "base/mess.h"
 #include "base/string.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 #include "support/test_support.h"
 
 using Rgb = std::array<uint8_t, 3>;

@@ -5,20 +5,20 @@
 
 #include "base/resrc.h"
 #include "base/tools.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
 #include "gks/gks.h"
 #include "gks/gks_img.h"
 #include "gks/gks_x11.h"
 #include "gks/gph.h"
+#include "img_fixture.h"
 #include "imgfile/gif.h"
+#include "imgfile/img_read.h"
 #include "imgfile/png.h"
 #include "imgfile/xdump.h"
-#include "img_fixture.h"
-#include "map/maptran.h"
-#include "map/plt_labl.h"
-#include "map/plt_tool.h"
-#include "map/region.h"
+#include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
 #include "support/xvfb.h"
-#include "imgfile/img_read.h"
 
 namespace {
 

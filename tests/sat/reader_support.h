@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/mess.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 #include "support/test_support.h"
 
 namespace readers {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "base/mess.h"
-#include "map/maptran.h"
-#include "map/region.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "sat/abi.h"
 #include "sat/abi_fixture.h"
-#include "sat/img_tool.h"
 #include "support/test_support.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "base/mess.h"
-#include "map/maptran.h"
+#include "geo/maptran.h"
+#include "image/img_tool.h"
 #include "sat/gini.h"
-#include "sat/img_tool.h"
 #include "sat/reader_support.h"
 #include "support/test_support.h"
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/mess.h"
-#include "image/sat_color.h"
-#include "map/maptran.h"
+#include "display/sat_color.h"
+#include "geo/maptran.h"
+#include "image/img_tool.h"
 #include "sat/hrit.h"
-#include "sat/img_tool.h"
 #include "sat/lrit.h"
 #include "support/test_support.h"
 

@@ -15,8 +15,8 @@ extern "C" {
 }
 
 #include "base/mess.h"
-#include "map/maptran.h"
-#include "sat/img_tool.h"
+#include "geo/maptran.h"
+#include "image/img_tool.h"
 #include "sat/jpeg8_encoder.h"
 #include "sat/lrit.h"
 #include "sat/reader_support.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/mess.h"
-#include "map/region.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "sat/gini.h"
-#include "sat/img_tool.h"
 #include "sat/reader_support.h"
 #include "sat/tiff.h"
 #include "support/test_support.h"

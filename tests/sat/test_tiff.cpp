@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/mess.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 #include "sat/reader_support.h"
 #include "sat/tiff.h"
 #include "support/test_support.h"

@@ -8,8 +8,8 @@
 
 #include "base/mess.h"
 #include "base/resrc.h"
-#include "map/region.h"
-#include "sat/img_tool.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "sat/reader_support.h"
 #include "sat/sat_tran.h"
 #include "sat/unisys.h"

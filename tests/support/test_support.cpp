@@ -15,8 +15,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "map/region.h"
-#include "sat/img_tool.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 
 extern char** environ;
 

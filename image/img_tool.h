@@ -1,0 +1,69 @@
+// The in-memory image record every reader fills and every writer takes, and
+// the native image file ("ZORIMG" / "ZORIMGZ").
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/date.h"
+#include "geo/region.h"
+
+// One colour table entry, intensities 0.0 to 1.0.
+struct IMG_color {
+  float r = 0.0f;
+  float g = 0.0f;
+  float b = 0.0f;
+};
+
+enum {
+  IMG_DATIM_LEN = 50,  // datim holds at most 49 characters
+  IMG_INFO_LEN = 75,   // info holds at most 74 characters
+};
+
+// The record owns its pixel buffer and colour table; copying the record
+// copies both.
+struct IMG_report {
+  int source = 0;   // input type of the reader: 50 native, 51 AREA, 53 GINI, 55 Unisys, 59 TIFF
+  int type = 0;     // reader-specific product type
+  int version = 0;  // format version of the source
+  char datim[IMG_DATIM_LEN] = {};
+  Date date;
+  char info[IMG_INFO_LEN] = {};
+  int width = 0;
+  int height = 0;
+  int depth = 0;  // bits of information per pixel
+  float xres = 0.0f;
+  float yres = 0.0f;
+  float xoff = 0.0f;
+  float yoff = 0.0f;
+  int bits_pixel = 0;  // storage bits per pixel
+  int bytes_line = 0;  // bytes per stored row, padding included
+  int byte_order = 1;  // 1 most significant byte first
+  int color_type = 0;
+  int num_colors = 0;  // entries of `colors` in use; 0 = no colour table
+  unsigned int red = 0;
+  unsigned int grn = 0;
+  unsigned int blu = 0;
+  std::vector<IMG_color> colors;
+  int trans_color = -1;
+  Domain domain;              // proj -9999 when the image has none
+  std::vector<uint8_t> data;  // height rows of bytes_line bytes, top row first
+};
+
+int IMG_init(IMG_report* image);
+int IMG_free(IMG_report* image);
+// Deep copy: the destination gets its own pixels and colour table.
+int IMG_copy(IMG_report* dest, const IMG_report* src);
+int IMG_print(uint32_t level, const IMG_report* image);
+
+// Reads a native image file: 1 success, -1 unreadable or invalid file,
+// 0 when the pixel buffer cannot be allocated.
+int IMG_read_zor(const char* name, IMG_report* image, int mode);
+// Writes a native image file, compressed when `compress` is 1. Returns 1,
+// or 0 when the image cannot be stored or the file cannot be written.
+int IMG_write(const char* name, const IMG_report* image, int compress);
+
+// A compressed native file that is still being written is waited for: at
+// most `retries` pauses of `seconds` (10 of 1.0 by default). Returns the
+// previous retry count.
+int IMG_set_zor_wait(int retries, float seconds);
