@@ -368,6 +368,21 @@ bool same_image(const Header& a, const Header& b) {
          (!a.have_stamp || std::llabs(a.stamp - b.stamp) <= kStampTolerance);
 }
 
+// Raw data: the primary header's data length must be the image
+// structure's, and the file must hold it. Throws.
+void check_lengths(const Header& h) {
+  const uint64_t npix = uint64_t(h.cols) * uint64_t(h.lines);
+  const uint64_t need_bits = npix * uint64_t(h.bits);
+  if (h.data_bits != need_bits)
+    throw Failure{"header lengths disagree: the primary header gives " + std::to_string(h.data_bits) +
+                  " data bits, the image structure " + std::to_string(h.cols) + "x" + std::to_string(h.lines) +
+                  " pixels of " + std::to_string(h.bits) + " bits"};
+  const uint64_t need = (need_bits + 7) / 8;
+  const uint64_t avail = h.file_size > h.total ? h.file_size - h.total : 0;
+  if (avail < need)
+    throw Failure{"truncated segment: " + std::to_string(avail) + " of " + std::to_string(need) + " data bytes"};
+}
+
 int one_segment = 0;
 HRIT_values last_values;
 bool last_valid = false;
@@ -381,24 +396,20 @@ void decode(const Header& h, std::vector<uint16_t>& counts) {
   const uint8_t* data = bytes.data() + h.total;
   const size_t avail = bytes.size() - size_t(h.total);
   const size_t npix = size_t(h.cols) * size_t(h.lines);
-  counts.assign(npix, 0);
   if (h.compress == 2 && avail >= 2 && data[0] == 0xff && data[1] == 0xd8) {
     std::vector<uint8_t> px(npix);
     const bool eight = LRIT_jpeg_precision(data, avail) == 8;
     const int shift = !eight && h.bits > 8 ? std::min(h.bits - 8, 4) : 0;
     auto fn = eight ? LRIT_decode_jpeg8 : LRIT_decode_jpeg12;
     if (fn(data, avail, h.cols, h.lines, shift, 1, 1, px.data(), h.name.c_str()) != 0) throw Failure{""};
+    counts.assign(npix, 0);
     for (size_t i = 0; i < npix; ++i) counts[i] = uint16_t(px[i] << shift);
     return;
   }
-  const uint64_t need_bits = uint64_t(npix) * uint64_t(h.bits);
-  if (h.data_bits != need_bits)
-    throw Failure{"header lengths disagree: the primary header gives " + std::to_string(h.data_bits) +
-                  " data bits, the image structure " + std::to_string(h.cols) + "x" + std::to_string(h.lines) +
-                  " pixels of " + std::to_string(h.bits) + " bits"};
-  const size_t need = size_t((need_bits + 7) / 8);
-  if (avail < need)
-    throw Failure{"truncated segment: " + std::to_string(avail) + " of " + std::to_string(need) + " data bytes"};
+  Header now = h;
+  now.file_size = bytes.size();  // the file may have changed since its header was read
+  check_lengths(now);
+  counts.assign(npix, 0);
   switch (h.bits) {
     case 8:
       for (size_t i = 0; i < npix; ++i) counts[i] = data[i];
@@ -446,6 +457,7 @@ void read_image(const std::string& name, IMG_report* image, HRIT_values* out) {
   }
   if (named.bits != 8 && named.bits != 10 && named.bits != 16)
     throw Failure{std::to_string(named.bits) + " bits per pixel not supported"};
+  if (named.compress == 0) check_lengths(named);
   if (named.first < 1 || named.last < named.first || named.seg < named.first || named.seg > named.last)
     throw Failure{"segment " + std::to_string(named.seg) + " outside the planned segments " +
                   std::to_string(named.first) + "-" + std::to_string(named.last)};

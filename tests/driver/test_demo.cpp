@@ -85,6 +85,12 @@ void gulf_pixel(double lat, double lon, double* px, double* py) {
   panel_pixel(cx - 15 * 0.6, cx + 15 * 0.6, cy - 10 * 0.6, cy + 10 * 0.6, x, y, px, py);
 }
 
+// The HRIT picture: latitude/longitude grid 0.1 degree apart, 640 x 512
+// points centred on 5N 15E.
+void africa_pixel(double lat, double lon, double* px, double* py) {
+  panel_pixel(15.0 - 31.95, 15.0 + 31.95, 5.0 - 25.55, 5.0 + 25.55, lon, lat, px, py);
+}
+
 struct Picture {
   const char* file;
   int min_colours;                                    // distinct colours at least
@@ -108,6 +114,7 @@ TEST(Demo, EveryPictureWithoutAnXServer) {
       {"gini_ir_gulf.png", 12, true, gulf_pixel},    {"tiff_shade_latlon.png", 12, false, nullptr},
       {"native_wv_world.png", 12, true, nullptr},    {"lrit_wv_disk.png", 12, true, nullptr},
       {"abi_wv_us.png", 12, true, us_pixel},         {"gini_ir_obs_us.png", 12, false, us_pixel},
+      {"hrit_ir_africa.png", 12, true, africa_pixel},
   };
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.file);
@@ -132,8 +139,10 @@ TEST(Demo, EveryPictureWithoutAnXServer) {
       EXPECT_GT(magenta, 100);
     }
     if (p.project) {
-      // Florida's east coast at Palm Beach, the Yucatan coast at Progreso.
-      const double lat = p.project == us_pixel ? 26.70 : 21.28, lon = p.project == us_pixel ? -80.03 : -89.66;
+      // Florida's east coast at Palm Beach, the Yucatan coast at Progreso,
+      // the Gulf of Guinea at Cape Three Points.
+      const double lat = p.project == us_pixel ? 26.70 : p.project == gulf_pixel ? 21.28 : 4.74;
+      const double lon = p.project == us_pixel ? -80.03 : p.project == gulf_pixel ? -89.66 : -2.09;
       double x, y;
       p.project(lat, lon, &x, &y);
       EXPECT_TRUE(red_near(img, x, y, 2)) << "coast expected at " << x << "," << y;

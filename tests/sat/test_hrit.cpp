@@ -142,22 +142,39 @@ class Hrit : public testing::Test {
 // 0.01 degree of where PROJ puts that column and line.
 TEST_F(Hrit, SamplesAreAssembledNorthUpWherePROJPutsThem) {
   if (!file_exists("/usr/bin/cs2cs")) GTEST_SKIP() << "PROJ (proj-bin) is not installed";
+  // A segment of the upper HRV window, made from segment 13: segment 21 of
+  // 24 (LOFF 5566 - 20 x 464) with the window's columns further west.
+  std::string upper = read_file(test_data("hrit/" + hrv_name(13)));
+  const size_t nav = 16 + 9 + 3, id = 16 + 9 + 51 + 64 + 10 + 3;
+  ASSERT_EQ(uint8_t(upper[nav - 3]), 2);
+  ASSERT_EQ(uint8_t(upper[id - 3]), 128);
+  auto put32 = [&](size_t at, int32_t v) {
+    for (int k = 0; k < 4; ++k) upper[at + size_t(k)] = char(uint32_t(v) >> (24 - 8 * k));
+  };
+  put32(nav + 40, 3500);
+  put32(nav + 44, 5566 - 20 * 464);
+  upper[id + 4] = 21;
+  write_file(dir.file("upper"), upper);
+  const std::string d = test_data("hrit/");
   struct Set {
     const char* what;
     std::vector<std::string> files;
     double lon0;
     int width, height;
     int grid_coff;  // column of the sub-satellite point on the whole grid
+    double lat_min, lat_max, lon_min, lon_max;  // where PROJ puts the segments' centres
   } sets[] = {
-      {"SEVIRI IR_108", {ir_name(4), ir_name(5)}, 0.0, 3712, 3712, 1856},
-      {"SEVIRI HRV lower window", {hrv_name(12), hrv_name(13)}, 0.0, 11136, 11136, 5566},
-      {"MTSAT-1R", {mtsat_name(3), mtsat_name(4)}, 140.0, 2752, 6 * 464, 1376},
+      {"SEVIRI IR_108", {d + ir_name(4), d + ir_name(5)}, 0.0, 3712, 3712, 1856, -15, 15, -5, 5},
+      {"SEVIRI HRV lower window (Africa)", {d + hrv_name(12), d + hrv_name(13)}, 0.0, 11136, 11136, 5566, -5, 5,
+       10, 25},
+      {"SEVIRI HRV upper window (Europe)", {dir.file("upper")}, 0.0, 11136, 11136, 5566, 35, 50, 0, 20},
+      {"MTSAT-1R", {d + mtsat_name(3), d + mtsat_name(4)}, 140.0, 2752, 6 * 464, 1376, -15, 15, 135, 145},
   };
   for (const Set& set : sets) {
     SCOPED_TRACE(set.what);
     IMG_report img;
     HRIT_values v;
-    ASSERT_EQ(read(test_data("hrit/" + set.files[0]), &img, &v), 0) << err;
+    ASSERT_EQ(read(set.files[0], &img, &v), 0) << err;
     ASSERT_EQ(img.width, set.width);
     ASSERT_EQ(img.height, set.height);
     EXPECT_EQ(img.source, 60);
@@ -167,7 +184,7 @@ TEST_F(Hrit, SamplesAreAssembledNorthUpWherePROJPutsThem) {
     Domain saved;
     MAP_get_domain(&saved);
     for (const std::string& f : set.files) {
-      const Seg g = load(test_data("hrit/" + f));
+      const Seg g = load(f);
       const int pts[5][2] = {{g.lines / 2, g.cols / 2},
                              {0, g.cols / 4},
                              {0, 3 * g.cols / 4},
@@ -197,6 +214,12 @@ TEST_F(Hrit, SamplesAreAssembledNorthUpWherePROJPutsThem) {
     for (size_t k = 0; k < lat.size(); ++k) {
       EXPECT_NEAR(our_lat[k], lat[k], 0.01) << k;
       EXPECT_NEAR(our_lon[k], lon[k], 0.01) << k;
+      if (k % 5 == 0) {  // a segment's centre
+        EXPECT_GT(lat[k], set.lat_min);
+        EXPECT_LT(lat[k], set.lat_max);
+        EXPECT_GT(lon[k], set.lon_min);
+        EXPECT_LT(lon[k], set.lon_max);
+      }
     }
   }
 }
