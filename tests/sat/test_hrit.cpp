@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -324,7 +325,7 @@ TEST_F(Hrit, SegmentsAreMatchedByTheirHeadersNotTheirNames) {
 // A segment with the broadcast's identification built here: 8, 10 and 16
 // bits, positive factors (relayed GOES, MTSAT), an image data function.
 struct Fixture {
-  int bits = 10, cols = 8, lines = 4, compress = 0;
+  int bits = 10, cols = 8, lines = 4, compress = 0, sat = 21003, channel = 4;
   int32_t cfac = 10233128, lfac = 10233128, coff = 4, loff = 2;
   std::string idf;
   std::string data;
@@ -346,7 +347,7 @@ struct Fixture {
     recs += rec(2, proj + u(uint32_t(cfac), 4) + u(uint32_t(lfac), 4) + u(uint32_t(coff), 4) + u(uint32_t(loff), 4));
     if (!idf.empty()) recs += rec(3, idf);
     recs += rec(5, std::string(1, '\x40') + u(19276, 2) + u(50000000, 4));
-    recs += rec(128, u(21003, 2) + u(4, 1) + u(1, 2) + u(1, 2) + u(1, 2) + u(0, 1));
+    recs += rec(128, u(uint64_t(sat), 2) + u(uint64_t(channel), 1) + u(1, 2) + u(1, 2) + u(1, 2) + u(0, 1));
     const uint64_t data_bits = uint64_t(cols) * uint64_t(lines) * uint64_t(bits);
     return rec(0, std::string(1, '\0') + u(16 + recs.size(), 4) + u(data_bits, 8)) + recs + data;
   }
@@ -383,6 +384,61 @@ TEST_F(Hrit, PixelDepthsAndTheImageDataFunction) {
   EXPECT_FLOAT_EQ(v.value(3, 0), 217.5f);
   // 292.5 K is 19.35 C: 114 - 2 x 19.35 = 75.3, shown as 75.
   EXPECT_EQ(img.data[1], 75);
+}
+
+// SEVIRI through a prologue made here (each channel its own slope and
+// offset): a visible channel gives the reflectance pi R / F, an infrared
+// one the temperature whose Planck radiance, with the Meteosat-9 constants
+// of the channel, is R again.
+TEST_F(Hrit, SeviriChannelsAreCalibratedThroughThePrologue) {
+  std::string data = std::string("\x01\x42", 2) + std::string(387065 - 2, '\0');
+  for (int ch = 1; ch <= 12; ++ch) {
+    const double slope = 0.01 * ch, offset = -0.5 * ch;
+    for (double d : {slope, offset}) {
+      uint64_t b;
+      memcpy(&b, &d, 8);
+      for (int k = 7; k >= 0; --k) data += char(b >> (8 * k));
+    }
+  }
+  data += std::string(64, '\0');
+  std::string recs = std::string("\x05\x00\x0a\x40", 4) + std::string("\x4b\x4c\x02\xfa\xf0\x80", 6);
+  std::string head = std::string("\x00\x00\x10\x80", 4);
+  const uint32_t total = uint32_t(16 + recs.size());
+  for (int k = 3; k >= 0; --k) head += char(total >> (8 * k));
+  const uint64_t bits = uint64_t(data.size()) * 8;
+  for (int k = 7; k >= 0; --k) head += char(bits >> (8 * k));
+  write_file(dir.file("pro"), head + recs + data);
+  struct Case {
+    int channel;
+    bool visible;
+    double nu, alpha, beta;
+  } cases[] = {{1, true, 0, 0, 0}, {5, false, 1600.548, 0.9963, 2.185}, {9, false, 931.7, 0.9983, 0.64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel);
+    Fixture f;
+    f.sat = 322;
+    f.channel = c.channel;
+    f.lfac = f.cfac = -13642337;
+    // Counts 0 (no data), 1023, 512, 400.
+    for (int k = 0; k < f.cols * f.lines / 4; ++k) f.data += std::string("\x00\x3f\xf8\x01\x90", 5);
+    write_file(dir.file("seg"), f.file());
+    IMG_report img;
+    HRIT_values v;
+    ASSERT_EQ(read(dir.file("seg"), &img, &v), 0) << err;
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(v.kind, c.visible ? HRIT_REFLECTANCE : HRIT_TEMPERATURE);
+    // Columns run west with a negative CFAC: file column 2 is image column 5.
+    EXPECT_EQ(v.count(5, 3), 512);
+    EXPECT_TRUE(std::isnan(v.value(7, 3)));
+    const double r = -0.5 * c.channel + 0.01 * c.channel * 512;
+    if (c.visible) {
+      EXPECT_NEAR(v.value(5, 3), M_PI * r / 65.2065, 1e-5);
+    } else {
+      const double t = v.value(5, 3), te = c.alpha * t + c.beta;
+      const double planck = 1.19104e-5 * std::pow(c.nu, 3) / std::expm1(1.43877 * c.nu / te);
+      EXPECT_NEAR(planck, r, 1e-4 * r);
+    }
+  }
 }
 
 // Bad input through the command line: one message naming the fault and
