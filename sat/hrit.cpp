@@ -740,6 +740,10 @@ int SAT_read_HRIT(const char* name, IMG_report* image, HRIT_values* values) {
     MESS_print(MESS_ERROR, "SAT_read_LRIT: %s: out of memory\n", path.c_str());
     IMG_free(image);
     return -1;
+  } catch (const std::exception& e) {  // a directory that cannot be listed
+    MESS_print(MESS_ERROR, "SAT_read_LRIT: %s: %s\n", path.c_str(), e.what());
+    IMG_free(image);
+    return -1;
   }
   return 0;
 }
