@@ -17,11 +17,11 @@
 #include "base/mess.h"
 #include "bench/bench_row.h"
 #include "bench/bench_util.h"
-#include "image/sat_image.h"
-#include "map/maptran.h"
-#include "map/region.h"
+#include "display/sat_image.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
+#include "image/img_tool.h"
 #include "sat/hrit.h"
-#include "sat/img_tool.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "image/img_tool.h"
 #include "sat/hrit.h"
-#include "sat/img_tool.h"
 
 namespace {
 
