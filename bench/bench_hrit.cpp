@@ -22,6 +22,7 @@
 #include "geo/region.h"
 #include "image/img_tool.h"
 #include "sat/hrit.h"
+#include "sat/sat_tran.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ int main() {
   snprintf(target, sizeof target, "ll,%g,%g,%d,%d,%g,%g", kClat, kClon, kW, kH, kStep, kStep);
   Domain plot;
   DOM_decode(target, &plot);
-  SAT_param().tran_sat = 0;  // located through the image's domain, as the frame loop does
+  SAT_set_tran_sat(0);  // located through the image's domain, as the frame loop does
   std::vector<uint8_t> disc;
   const double ours = bench::best_of(3, [&] {
     IMG_report img;
