@@ -4,17 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "base/mess.h"
-#include "base/resrc.h"
-#include "base/string.h"
-#include "gks/colors.h"
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
 #include "gks/gks_dev.h"
-#include "gks/gks_x11.h"
 
 namespace {
 
@@ -30,15 +24,6 @@ struct ColorState {
   int print_reverse = 0;
   int print_color = 0;
   std::string background;
-  // X colour cells.
-  int rw_colors = 1;
-  int local_cmap = 0;
-  Colormap def_colormap = 0;
-  Colormap user_colormap = 0;
-  bool own_user_colormap = false;  // created here: freed at close
-  Display* display = nullptr;
-  // Cells allocated in each colormap, given back at close.
-  std::vector<std::pair<Colormap, unsigned long>> cells;
   ColorState() {
     for (long& c : color_ind) c = -1;
   }
@@ -195,173 +180,9 @@ int gset_background(const char* name) {
   return 0;
 }
 
-int gset_rw_colors(int on) {
-  cs.rw_colors = on;
-  return 0;
-}
-
-int gget_rw_colors() { return cs.rw_colors; }
-
-int gset_local_colormap(int on) {
-  cs.local_cmap = on;
-  return 0;
-}
-
-int gset_def_cmap(Colormap c) {
-  cs.def_colormap = c;
-  return 0;
-}
-
-int gset_user_cmap(Colormap c) {
-  cs.user_colormap = c;
-  cs.own_user_colormap = false;
-  return 0;
-}
-
-Colormap gget_user_cmap() { return cs.user_colormap; }
-
-Colormap gget_colormap() { return cs.user_colormap ? cs.user_colormap : cs.def_colormap; }
-
 int gget_back_color() { return int(cs.color_ind[BACK_SLOT]); }
 
-void ginit_xcolr(Display* d, Window win, int screen, Visual* visual, bool own_window) {
-  cs.display = d;
-  cs.cells.clear();
-  cs.def_colormap = DefaultColormap(d, screen);
-  if (own_window && (cs.local_cmap || getenv("LOCAL_CMAP") || getenv("zorlocal_cmap"))) {
-    cs.user_colormap = XCreateColormap(d, win, visual, AllocNone);
-    cs.own_user_colormap = true;
-  }
-  if (cs.user_colormap && own_window) XSetWindowColormap(d, win, cs.user_colormap);
-  for (long& c : cs.color_ind) c = -1;
-  cs.max_color_ind = -1;
-}
-
-void gclose_xcolr() {
-  if (cs.display) {
-    for (const auto& [cmap, pixel] : cs.cells) {
-      unsigned long p = pixel;
-      XFreeColors(cs.display, cmap, &p, 1, 0);
-    }
-    if (cs.own_user_colormap && cs.user_colormap) XFreeColormap(cs.display, cs.user_colormap);
-  }
-  cs.cells.clear();
-  if (cs.own_user_colormap) cs.user_colormap = 0;
-  cs.own_user_colormap = false;
-  cs.def_colormap = 0;
-  cs.display = nullptr;
-  for (long& c : cs.color_ind) c = -1;
-  cs.max_color_ind = -1;
-}
-
-namespace {
-
-unsigned short to_x(float v) {
-  if (!(v > 0)) return 0;
-  if (v >= 1) return 65535;
-  return static_cast<unsigned short>(v * 65535.0f);
-}
-
-// A shared read-only cell of the nearest colour the server has.
-bool alloc_ro(Display* d, Colormap cmap, XColor* xc) {
-  if (!XAllocColor(d, cmap, xc)) return false;
-  cs.cells.emplace_back(cmap, xc->pixel);
-  return true;
-}
-
-}  // namespace
-
-long gxalloc_pixel(int i, float r, float g, float b) {
-  Display* d = cs.display;
-  if (!d || i < 0 || i > 256) return -2;
-  const Colormap cmap = gget_colormap();
-  XColor xc = {};
-  xc.red = to_x(r);
-  xc.green = to_x(g);
-  xc.blue = to_x(b);
-  xc.flags = DoRed | DoGreen | DoBlue;
-  const long old = cs.color_ind[i];
-  const bool set_up = old >= 0;
-  if (!set_up && cs.rw_colors) {
-    unsigned long pixel = 0;
-    int ok = XAllocColorCells(d, cmap, False, nullptr, 0, &pixel, 1);
-    MESS_print(MESS_DEBUG, "Allocated RW Cells: %d\n", ok);
-    if (ok) {
-      cs.cells.emplace_back(cmap, pixel);
-      xc.pixel = pixel;
-    } else {
-      cs.rw_colors = 0;
-    }
-  }
-  if (cs.rw_colors) {
-    if (set_up) xc.pixel = static_cast<unsigned long>(old);
-    XStoreColor(d, cmap, &xc);
-    XQueryColor(d, cmap, &xc);
-    MESS_print(MESS_DEBUG, "Stored %sRW Cells: %d %lu (%.2f %.2f %.2f) (%5d %5d %5d)\n",
-               set_up ? "" : "new ", i, xc.pixel, double(r), double(g), double(b), xc.red, xc.green,
-               xc.blue);
-    return long(xc.pixel);
-  }
-  if (!alloc_ro(d, cmap, &xc)) {
-    // Nothing left in the colormap: the nearest of the two screen pixels.
-    const int scr = DefaultScreen(d);
-    return (r + g + b) > 1.5f ? long(WhitePixel(d, scr)) : long(BlackPixel(d, scr));
-  }
-  MESS_print(MESS_DEBUG, "Allocated %sRW Cells: %d %lu (%.2f %.2f %.2f) (%5d %5d %5d)\n",
-             set_up ? "" : "new ", i, xc.pixel, double(r), double(g), double(b), xc.red, xc.green,
-             xc.blue);
-  return long(xc.pixel);
-}
-
-int ginit_background() {
-  Display* d = cs.display;
-  std::string name = cs.background;
-  if (name.empty()) {
-    const char* res = RES_get("background");
-    if (res && *res) name = res;
-  }
-  if (name.empty() && d) {
-    const char* def = XGetDefault(d, gget_prog_name(), "background");
-    if (def && *def) name = def;
-  }
-  const bool keep = !name.empty() && (stricmp(name.c_str(), "none") == 0 ||
-                                      stricmp(name.c_str(), "def") == 0 ||
-                                      stricmp(name.c_str(), "over") == 0);
-  if (!d) return keep ? 0 : 1;
-  const int scr = DefaultScreen(d);
-  const Colormap cmap = gget_colormap();
-  XColor xc = {};
-  bool have = false;
-  if (!name.empty() && !keep) {
-    int ci = CLR_get_ind(name.c_str());
-    float r = 0, g = 0, b = 0;
-    if (ci >= 0 && ci < 256 && CLR_get_rgb(ci, &r, &g, &b) == 0) {
-      xc.red = to_x(r);
-      xc.green = to_x(g);
-      xc.blue = to_x(b);
-      have = true;
-    } else if (XParseColor(d, cmap, name.c_str(), &xc)) {
-      have = true;
-    }
-  }
-  if (!have) {
-    xc.pixel = cs.inverse ? WhitePixel(d, scr) : BlackPixel(d, scr);
-    XQueryColor(d, cmap, &xc);
-  }
-  xc.flags = DoRed | DoGreen | DoBlue;
-  if (alloc_ro(d, cmap, &xc)) {
-    MESS_print(MESS_DEBUG, "Allocated BG Color: %lu (%5d %5d %5d)\n", xc.pixel, xc.red, xc.green,
-               xc.blue);
-  }
-  XQueryColor(d, cmap, &xc);
-  MESS_print(MESS_DEBUG, "Queried BG Color: %lu (%5d %5d %5d)\n", xc.pixel, xc.red, xc.green,
-             xc.blue);
-  cs.color_ind[BACK_SLOT] = long(xc.pixel);
-  cs.red[BACK_SLOT] = xc.red / 65535.0f;
-  cs.grn[BACK_SLOT] = xc.green / 65535.0f;
-  cs.blu[BACK_SLOT] = xc.blue / 65535.0f;
-  return keep ? 0 : 1;
-}
+long gget_color_pixel(int i) { return i >= -1 && i <= 256 ? cs.color_ind[slot_of(i)] : -1; }
 
 void gcolor_state(std::string* out) {
   gks_state_add(out, cs.color_ind);

@@ -2,8 +2,6 @@
 // and button bindings, rubber-band feedback and frame dumps.
 #pragma once
 
-#include <X11/Xlib.h>
-
 // type 2 for keys and size changes, 3 for buttons; x, y world coordinates
 // of the pointer (width and height for "size").
 typedef int (*Gmouse_CB)(int type, const char* name, const char* name2, float x, float y);
@@ -13,7 +11,6 @@ int ginit_event(int cls);
 void gclose_event();
 int gcheck_event();
 int gwait_event();
-int gprocess_x11_event(XEvent* e);
 // The hold loop of the own window (called through ghold).
 int gx11_hold(int flag);
 int gset_input_mode(int m);

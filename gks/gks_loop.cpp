@@ -14,7 +14,7 @@
 #include "gks/gks_dev.h"
 #include "gks/gks_evnt.h"
 #include "gks/gks_obj.h"
-#include "gks/gks_x11.h"
+#include "gks/gks_window.h"
 #include "gks/gks_zoom.h"
 
 namespace {

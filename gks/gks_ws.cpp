@@ -15,7 +15,6 @@
 #include "gks/gks_dev.h"
 #include "gks/gks_hpgl.h"
 #include "gks/gks_meta.h"
-#include "gks/gks_x11.h"
 #include "image/img_tool.h"
 
 namespace {

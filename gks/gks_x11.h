@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gks/gks_dev.h"
+#include "gks/gks_window.h"
 
 // ---- Owners of X resources ----
 // Each frees its resource on the display it was made on; the display
@@ -152,40 +153,28 @@ Drawable gget_draw_window();
 int gset_draw_window(Drawable d);
 GC gget_root_gc();
 Visual* gget_visual();
-int gget_win_depth();
 // Background and foreground pixels of the window.
 unsigned long gget_back_pixel();
 unsigned long gget_fore_pixel();
 
-int gresize_window(int w, int h);
-int gset_cursor(int n);
-int gbell(int percent);
-int gsync();
-int gset_pix_mode(int mode);
-int gget_pix_mode();
-int gset_geometry(const char* g);
-int gset_fixed_size(int on);
-// Copies the part of the window name after the title and a blank into buf
-// (at least 80 bytes).
-int gget_win_title_extra(char* buf);
-// Periodic refresh during a hold: fn is called every `seconds`.
-typedef int (*Grefresh_CB)();
-int gset_refresh_callback(int seconds, Grefresh_CB fn);
-int gget_refresh(Grefresh_CB* fn);
 
-// Error handling: X protocol errors are counted (the 25th ends the program
-// with status 4), a lost server ends it at once. gset_xerror_print turns
-// the per-error report on or off; the count can be read and reset.
-int gset_xerror_print(int on);
-int gget_xerror_count();
-int gget_xerror();
-void greset_xerror();
+// ---- Colour cells (gks_x11_colr) ----
+int gset_def_cmap(Colormap c);
+int gset_user_cmap(Colormap c);
+Colormap gget_user_cmap();
+// The user colormap when there is one, else the screen's default.
+Colormap gget_colormap();
+// Colour set-up of an X11 workstation: the default colormap, a private
+// colormap when asked for (own window only), every slot unset.
+void ginit_xcolr(Display* d, Window win, int screen, Visual* visual, bool own_window);
+// Gives back the colour cells and a private colormap (workstation close).
+void gclose_xcolr();
+// The X pixel for kernel colour index i (Algorithms of colour allocation):
+// a read/write cell when possible, else the nearest shared colour.
+long gxalloc_pixel(int i, float r, float g, float b);
+// Sets up the background pixel and colour; returns 1 when the picture is to
+// be cleared with it, 0 for "none", "def" and "over".
+int ginit_background();
 
-// Parses a foreign-window description (the forms "+w:d:WxH:c",
-// "0xD:WxH:c" and "d:WxH:c"). Returns 0, or -1 with no drawable.
-struct GxWinDesc {
-  unsigned long window = 0, drawable = 0, colormap = 0;
-  int width = 640, height = 512;
-  bool has_colormap = false;
-};
-int gparse_win_desc(const char* text, GxWinDesc* out);
+// ---- Events (gks_x11_evnt) ----
+int gprocess_x11_event(XEvent* e);

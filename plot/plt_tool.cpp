@@ -22,7 +22,7 @@
 #include "gks/gks_evnt.h"
 #include "gks/gks_img.h"
 #include "gks/gks_loop.h"
-#include "gks/gks_x11.h"
+#include "gks/gks_window.h"
 #include "gks/gks_zoom.h"
 #include "gks/gph.h"
 #include "image/img_tool.h"
