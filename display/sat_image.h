@@ -16,7 +16,8 @@ struct SAT_settings {
   int pix_off = 0;
   float min_lon = -9999.0f;
   float max_lon = -9999.0f;
-  int refresh = 0;
+  int refresh = 0;           // 1: keep the loop current with the newest file
+  int refresh_seconds = 60;  // how often ("refresh=SECONDS")
   int cutbase = 0;
   int cutoff[5] = {0, 0, 0, 0, 0};
   int numcut = 0;

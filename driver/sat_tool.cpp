@@ -229,6 +229,11 @@ int SAT_plot_param() {
       if ((v = word_value(w, 7))) SAT_set_abi_channel(atoi(v));
     } else if (stricmp(w.c_str(), "refresh") == 0) {
       p.refresh = 1;
+    } else if (starts_with(w, "refresh") && w.size() > 8 && (w[7] == '=' || w[7] == ':')) {
+      // "refresh=SECONDS": the newest file is looked for that often.
+      const int n = atoi(w.c_str() + 8);
+      p.refresh = 1;
+      p.refresh_seconds = n > 0 ? n : 60;
     } else if (starts_with(w, "cutoff")) {
       int vals[4];
       int k = (v = word_value(w, 6)) ? sscanf(v, "%d:%d:%d:%d", &vals[0], &vals[1], &vals[2], &vals[3]) : 0;
@@ -351,6 +356,7 @@ int SAT_plot_frame() {
   FILE_restore_name_conv();
 
   SAT_image_setup(image, &g.plot_domain);
+  PLT_set_frame_values(image);
   SAT_color_image(image);
   if (gchk_graphics()) {
     MAP_draw(1);
@@ -387,7 +393,7 @@ int SAT_plot(Domain* domain) {
     PLT_set_callback(SAT_callback);
     PLT_set_zoom_func(SAT_plot);
     PLT_set_resize_func(SAT_plot);
-    if (SAT_param().refresh) PLT_set_refresh_func(60, SAT_plot_nextfile);
+    if (SAT_param().refresh) PLT_set_refresh_func(SAT_param().refresh_seconds, SAT_plot_nextfile);
     g.first_pass = true;
   } else {
     PLT_reset(domain->proj == -9999 ? 1.5f : DOM_aspect(domain));
@@ -467,6 +473,7 @@ int SAT_plot_nextfile() {
   }
   SAT_plot_frame();
   if (n > 0) gdisplay_frame(n - 1);
+  PLT_dump_refresh(n > 0);
   return 0;
 }
 

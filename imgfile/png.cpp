@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -160,8 +161,15 @@ bool read_rows(png_structp png, png_infop info, png_bytep* rows) {
   return true;
 }
 
+// The current time, or the time that SOURCE_DATE_EPOCH (seconds since 1970)
+// names, so that a run can be repeated with the very same bytes.
 std::string creation_time() {
-  const time_t now = time(nullptr);
+  time_t now = time(nullptr);
+  if (const char* epoch = getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+    char* end = nullptr;
+    const long long v = strtoll(epoch, &end, 10);
+    if (end && *end == '\0' && v >= 0) now = time_t(v);
+  }
   struct tm tm {};
   gmtime_r(&now, &tm);
   char buf[64];

@@ -2,11 +2,13 @@
 #include "plot/plt_tool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/cty_tool.h"
@@ -30,6 +32,7 @@
 #include "imgfile/gif.h"
 #include "imgfile/img_read.h"
 #include "imgfile/png.h"
+#include "imgfile/web_loop.h"
 #include "imgfile/xdump.h"
 #include "plot/map.h"
 #include "plot/plt_labl.h"
@@ -64,6 +67,11 @@ struct PlotState {
   std::string anigif;
   std::string anigif_name;
   GifAnimation anim;
+  // The loop for web browsers ("web=DIR"): its directory, the writer, and
+  // the image values of the frame being drawn.
+  std::string web_dir;
+  WebLoop web;
+  WebValues values;
   // Loop speed given with "delay" (negative: the kernel's own).
   float loop_delay = -1.0f, loop_pause = -1.0f;
   int full_lab = 0;
@@ -206,7 +214,7 @@ void choose_raster() {
   const int flag = FLAG_get(FLAG_DEVICE);
   const char* display = getenv("DISPLAY");
   const bool window = flag == GWS_WIN || (flag <= 0 && FLAG_batch());
-  const bool pictures = ps.dump != PLT_DUMP_NONE || !ps.anigif.empty();
+  const bool pictures = ps.dump != PLT_DUMP_NONE || !ps.anigif.empty() || !ps.web_dir.empty();
   if (window && pictures && (!display || !*display)) FLAG_set(FLAG_DEVICE, GWS_RAST);
   if (FLAG_get(FLAG_DEVICE) != GWS_RAST) return;
   std::string name;
@@ -235,6 +243,77 @@ void write_animation() {
     ps.output_failed = true;
   }
   ps.anim.clear();
+}
+
+// The plot panel: the viewport of transform 2 in picture pixels.
+Grectangle plot_panel() {
+  int err = 0, keep = 0;
+  ginq_cur_norm_tran_num(&err, &keep);
+  gsel_norm_tran(2);
+  Grectangle vp{};
+  gget_gviewport(&vp);
+  gsel_norm_tran(keep);
+  return vp;
+}
+
+// What the frames of the web loop share: picture size, panel, plot domain
+// and the latitude/longitude of every 8th picture pixel, from the plot
+// domain's grid (its point (0, 0) is the panel's upper left pixel).
+WebView web_view(int width, int height) {
+  WebView v;
+  v.title = gget_win_title();
+  v.width = width;
+  v.height = height;
+  const Grectangle vp = plot_panel();
+  v.panel_x = vp.x;
+  v.panel_y = vp.y;
+  v.panel_width = vp.width;
+  v.panel_height = vp.height;
+  MAP_get_domain(&v.domain);
+  v.domain_text = DOM_string(&v.domain);
+  if (v.domain.proj < 1 || v.domain.proj > 9 || width < 1 || height < 1) return v;
+  const int step = 8;
+  v.lattice_step = step;
+  v.lattice_nx = (width - 1 + step - 1) / step + 1;
+  v.lattice_ny = (height - 1 + step - 1) / step + 1;
+  v.lat.reserve(size_t(v.lattice_nx) * size_t(v.lattice_ny));
+  v.lon.reserve(v.lat.capacity());
+  for (int j = 0; j < v.lattice_ny; ++j)
+    for (int i = 0; i < v.lattice_nx; ++i) {
+      float x = -9999.0f, y = -9999.0f, lat = -9999.0f, lon = -9999.0f;
+      if (MAP_grid_tran(float(i * step - vp.x), float(j * step - vp.y), &x, &y) == 0 &&
+          MAP_untran(x, y, &lat, &lon) != 1)
+        lat = lon = -9999.0f;
+      v.lat.push_back(lat);
+      v.lon.push_back(lon);
+    }
+  return v;
+}
+
+// The picture of the frame drawn last joins the web loop, and the index
+// is rewritten.
+void web_frame() {
+  IMG_report img;
+  bool ok = gget_image(&img) == 1;
+  if (ok) {
+    ps.web.set_view(web_view(img.width, img.height));
+    ps.web.set_timing(gget_loop_delay(), gget_loop_pause(), ps.refresh_func ? ps.refresh_period : 0);
+    Date d;
+    PLT_get_label_date(&d);
+    char stem[32] = "frame";
+    if (d.year > 0 && d.year != -9999)
+      snprintf(stem, sizeof stem, "%04d%02d%02d_%02d%02d", d.year, d.month, d.day, d.hour, d.min);
+    const WebValues* values = ps.values.data.empty() ? nullptr : &ps.values;
+    ok = ps.web.add(img, stem, PLT_get_label(PLT_UP_RIGHT, PLT_get_overlay()), values) && ps.web.write_index();
+  }
+  IMG_free(&img);
+  ps.values = WebValues{};
+  if (ok) {
+    MESS_print(MESS_MESS, "Wrote web loop: %s (%d frames)\n", ps.web.dir().c_str(), ps.web.frames());
+  } else {
+    MESS_print(MESS_WARN, "PLT_dump: Unable to write the web loop: %s\n", ps.web.dir().c_str());
+    ps.output_failed = true;
+  }
 }
 
 // Image files for the kernel (map overlays of pictures): the depth of the
@@ -269,6 +348,7 @@ int PLT_open(float aspect) {
   ps.dis_view = ps.view_off;
   ps.anim.clear();
   ps.map_failed = false;  // maps are drawn on the plot opened here
+  if (!ps.web_dir.empty()) ps.web.set_dir(ps.web_dir);
   if (plotting_off()) return -1;
   choose_raster();
   GPH_setup(&ps.work_id, &ps.wk_type, aspect, &ps.dis_view);
@@ -281,8 +361,10 @@ int PLT_reset(float aspect) {
   ps.dis_view = ps.view_off;
   const int t = PLT_get_label_type();
   PLT_set_label_type(t < 0 ? -1 : t > 0 ? 1 : 0);
-  // A re-plot draws the frames again: the animation starts over.
+  // A re-plot draws the frames again: the animation and the web loop start
+  // over.
   ps.anim.clear();
+  ps.web.restart();
   if (plotting_off()) return -1;
   GPH_reset(&ps.work_id, &ps.wk_type, aspect, &ps.dis_view);
   apply_loop_speed();
@@ -317,6 +399,17 @@ int PLT_close() {
   GPH_trans(2);
   write_animation();
   if (ps.dump == PLT_DUMP_NONE && ps.anigif.empty()) GPH_hold(ps.work_id);
+  // Without a window the web loop is kept current here, until the process
+  // is ended (every file of the loop is whole at any moment).
+  if (ps.web.active() && ps.refresh_func && ps.refresh_period > 0 && ps.wk_type != GWS_WIN &&
+      !ps.output_failed) {
+    MESS_print(MESS_MESS, "Keeping the web loop %s current every %d s\n", ps.web.dir().c_str(),
+               ps.refresh_period);
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(ps.refresh_period));
+      PLT_plot_refresh();
+    }
+  }
   gclear_ws(ps.work_id, 1);
   if (GPH_end(ps.work_id) != 0) ps.output_failed = true;
   ps.open = false;
@@ -439,7 +532,37 @@ int PLT_set_map_failed() {
   return 0;
 }
 
+int PLT_set_frame_values(const IMG_report* image) {
+  ps.values = WebValues{};
+  if (!ps.web.active() || !image || !gchk_graphics()) return -1;
+  if (image->depth != 8 || image->bits_pixel != 8 || image->bytes_line < image->width) return -1;
+  // The image is drawn from the panel's upper left corner, no larger than
+  // the panel.
+  const Grectangle vp = plot_panel();
+  const int w = std::min(image->width, int(vp.width)), h = std::min(image->height, int(vp.height));
+  if (w < 1 || h < 1 || image->data.size() < size_t(image->bytes_line) * size_t(h)) return -1;
+  ps.values.x = vp.x;
+  ps.values.y = vp.y;
+  ps.values.width = w;
+  ps.values.height = h;
+  ps.values.data.reserve(size_t(w) * size_t(h));
+  for (int row = 0; row < h; ++row) {
+    const auto at = image->data.begin() + ptrdiff_t(row) * image->bytes_line;
+    ps.values.data.insert(ps.values.data.end(), at, at + w);
+  }
+  return 0;
+}
+
+int PLT_dump_refresh(bool shifted) {
+  if (!ps.web.active() || !gchk_graphics()) return -1;
+  if (shifted) ps.web.drop_oldest();
+  else ps.web.restart();
+  web_frame();
+  return 0;
+}
+
 int PLT_dump(int frame) {
+  if (ps.web.active() && gchk_graphics()) web_frame();
   if (!ps.anigif.empty() && gchk_graphics()) {
     // The frame joins the animation; the file is named after the first.
     IMG_report img;
@@ -626,6 +749,9 @@ int PLT_param_decode() {
     } else if (starts(w, "anigif")) {
       const char* v = w.size() > 6 ? value_after(w, "anigif") : nullptr;
       ps.anigif = v && *v ? v : "zor_loop.gif";
+    } else if (starts(w, "web")) {
+      const char* v = w.size() > 3 ? value_after(w, "web") : nullptr;
+      ps.web_dir = v && *v ? v : "zor_web";
     } else if (starts(w, "delay")) {
       if (const char* v = value_after(w, "delay")) {
         float d = -1.0f, p = -1.0f;

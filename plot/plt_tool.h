@@ -10,6 +10,8 @@
 #include "geo/region.h"
 #include "gks/gks.h"
 
+struct IMG_report;
+
 // Dump types of PLT_set_dump.
 enum {
   PLT_DUMP_NONE = 0,
@@ -70,6 +72,13 @@ int PLT_set_dump(int type, const char* name);
 int PLT_get_dump();
 const char* PLT_get_dump_file();
 int PLT_dump(int frame);
+// The web loop ("web=DIR"): the image values of the frame being drawn (the
+// image before its colouring, placed at the panel's corner), taken by the
+// next dump; and the frame drawn by a refresh, which drops the oldest frame
+// when `shifted` (a loop) and else replaces the one picture. Both -1 when
+// no web loop is written.
+int PLT_set_frame_values(const IMG_report* image);
+int PLT_dump_refresh(bool shifted);
 // Captures the picture as a native image file carrying the map domain (when
 // the plot fills the window) and the labels: 1 success, 0 failure.
 int IMG_dump(const char* name);
