@@ -52,6 +52,13 @@ TEST_F(Params, PlotParameterWords) {
   EXPECT_EQ(SAT_get_tran_sat(), 1);
   EXPECT_EQ(decode("remap").remap_inc, 20);
   EXPECT_EQ(decode("refreshx").refresh, 0);  // refresh is a whole word
+  EXPECT_EQ(decode("refresh").refresh_seconds, 60);
+  // refresh=SECONDS: how often the newest file is looked for.
+  for (const char* w : {"refresh=5", "refresh:5"}) {
+    EXPECT_EQ(decode(w).refresh, 1) << w;
+    EXPECT_EQ(decode(w).refresh_seconds, 5) << w;
+  }
+  EXPECT_EQ(decode("refresh=0").refresh_seconds, 60);
   EXPECT_EQ(decode("unknown,dump=gif").zoom, 1.0f);
 }
 
