@@ -179,6 +179,12 @@ TEST(Demo, EveryPictureWithoutAnXServer) {
   const std::string gif = read_file(out + "/gini_loop.gif");
   EXPECT_EQ(gif.substr(0, 6), "GIF89a");
   EXPECT_NE(gif.find("NETSCAPE2.0"), std::string::npos);
+  // The same loop as a web page: four frames and the page.
+  const std::string index = read_file(out + "/web_loop/index.json");
+  size_t frames = 0;
+  for (size_t at = index.find("\"file\":"); at != std::string::npos; at = index.find("\"file\":", at + 1)) ++frames;
+  EXPECT_EQ(frames, 4u);
+  EXPECT_TRUE(file_exists(out + "/web_loop/index.html"));
   // The listing ends the demo.
   EXPECT_NE(r.out.find("gini_loop.gif"), std::string::npos) << r.out;
 }
