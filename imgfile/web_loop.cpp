@@ -155,7 +155,8 @@ bool WebLoop::add(const IMG_report& picture, const std::string& stem, const std:
   Frame f;
   f.label = label;
   std::string name = base;
-  for (int k = 2; taken(name + ".png") || taken(name + ".values.js"); ++k) name = base + "-" + std::to_string(k);
+  for (int k = 2; taken(name + ".png") || taken(name + ".values.js"); ++k)
+    name = base + "-" + std::to_string(k);
   base = name;
   f.file = base + ".png";
   const std::string tmp = temp_path(f.file);
@@ -236,8 +237,8 @@ std::string WebLoop::index_json() const {
        ", \"nx\": " + std::to_string(d.nx) + ", \"ny\": " + std::to_string(d.ny) +
        ", \"ellipse\": " + std::to_string(d.ellipse) + "},\n";
   j += "  \"lattice\": {\"x\": " + std::to_string(v.lattice_x) + ", \"y\": " + std::to_string(v.lattice_y) +
-       ", \"step\": " + std::to_string(v.lattice_step) + ", \"nx\": " +
-       std::to_string(v.lattice_nx) + ", \"ny\": " + std::to_string(v.lattice_ny) + ",\n    \"lat\": [";
+       ", \"step\": " + std::to_string(v.lattice_step) + ", \"nx\": " + std::to_string(v.lattice_nx) +
+       ", \"ny\": " + std::to_string(v.lattice_ny) + ",\n    \"lat\": [";
   for (size_t i = 0; i < v.lat.size(); ++i) j += (i ? "," : "") + number(v.lat[i], "%.5f");
   j += "],\n    \"lon\": [";
   for (size_t i = 0; i < v.lon.size(); ++i) j += (i ? "," : "") + number(v.lon[i], "%.5f");

@@ -23,14 +23,14 @@ struct IMG_report;
 // What the frames of the loop share: the picture size and the plot, with
 // what the page needs for a latitude/longitude readout.
 struct WebView {
-  std::string title;   // the window title ("... [n]" is added per frame)
-  int width = 0;       // picture size in pixels
+  std::string title;  // the window title ("... [n]" is added per frame)
+  int width = 0;      // picture size in pixels
   int height = 0;
   // The plot panel in picture pixels (left, top, size); its pixel (i, j)
   // is grid point (i, j) of `domain`.
   int panel_x = 0, panel_y = 0, panel_width = 0, panel_height = 0;
-  Domain domain;              // the plot domain (proj -9999: none)
-  std::string domain_text;    // the same as a domain string
+  Domain domain;            // the plot domain (proj -9999: none)
+  std::string domain_text;  // the same as a domain string
   // Latitudes and longitudes at the picture pixels (lattice_x + i * step,
   // lattice_y + j * step), i < lattice_nx, j < lattice_ny, row by row;
   // -9999 where the projection shows no point. Empty without a map domain.

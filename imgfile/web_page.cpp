@@ -73,7 +73,12 @@ looping &middot; Alt-b rock &middot; Alt-d delete frame &middot; Alt-z zoom at t
   }
   function loadIndex() {
     loadScript("index.js?t=" + Date.now(), (ok) => {
-      if (!ok && !S.index) $("status").textContent = "The loop's index (index.js) cannot be read.";
+      // Not there yet (the program writes the page just before it): tried
+      // again in a moment.
+      if (!ok && !S.index) {
+        $("status").textContent = "The loop's index (index.js) cannot be read yet.";
+        setTimeout(loadIndex, 2000);
+      }
     });
   }
   window.satLoopIndex = function (ix) { applyIndex(ix); };

@@ -17,10 +17,10 @@
 
 namespace {
 
-const std::vector<std::string> kLoop = {
-    test_data("gini/EAST-CONUS_8km_13.3_20050912_2240.gini"),
-    test_data("gini/HI-NATIONAL_10km_SOUND-6.51_20050918_1824.gini"), test_data("gini/TIGH05"),
-    test_data("gini/SUPER-NATIONAL_1km_PW_20050923_1400.gini")};
+const std::vector<std::string> kLoop = {test_data("gini/EAST-CONUS_8km_13.3_20050912_2240.gini"),
+                                        test_data("gini/HI-NATIONAL_10km_SOUND-6.51_20050918_1824.gini"),
+                                        test_data("gini/TIGH05"),
+                                        test_data("gini/SUPER-NATIONAL_1km_PW_20050923_1400.gini")};
 
 std::vector<std::string> args(std::vector<std::string> extra, const std::vector<std::string>& files = kLoop) {
   std::vector<std::string> a = {"-ba", "-input", "awip", "-pd", "us", "-cof", "ir_enh", "-me", "warn"};
@@ -51,8 +51,12 @@ std::vector<uint8_t> from_base64(const std::string& s) {
   uint32_t acc = 0;
   int bits = 0;
   for (char c : s) {
-    int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
-            : c == '+' ? 62 : c == '/' ? 63 : -1;
+    int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '+'             ? 62
+            : c == '/'             ? 63
+                                   : -1;
     if (v < 0) continue;
     acc = acc << 6 | uint32_t(v);
     bits += 6;
@@ -86,7 +90,8 @@ TEST(WebLoop, FramesAreTheRasterWorkstationsPicturesByteForByte) {
 TEST(WebLoop, ValuesAreTheImageOfTheFrameBeforeColouring) {
   TempDir dir;
   // The native image output is the remapped image, the values' source.
-  RunResult r = run_sat(args({"-de", "g", "-pp", "web=loop", "-of", "img:native.img"}, {kLoop[0]}), options(dir));
+  RunResult r =
+      run_sat(args({"-de", "g", "-pp", "web=loop", "-of", "img:native.img"}, {kLoop[0]}), options(dir));
   ASSERT_EQ(r.status, 0) << r.err;
   IMG_report native;
   IMG_init(&native);
@@ -100,7 +105,8 @@ TEST(WebLoop, ValuesAreTheImageOfTheFrameBeforeColouring) {
   ASSERT_TRUE(open != std::string::npos && close != std::string::npos && close > open) << text.substr(0, 200);
   std::smatch m;
   const std::string head_text = text.substr(0, open);
-  ASSERT_TRUE(std::regex_match(head_text, m, std::regex(R"re(satLoopValues\("([^"]+)",(\d+),(\d+),(\d+),(\d+))re")))
+  ASSERT_TRUE(
+      std::regex_match(head_text, m, std::regex(R"re(satLoopValues\("([^"]+)",(\d+),(\d+),(\d+),(\d+))re")))
       << head_text;
   EXPECT_EQ(m[1], index_values(json, "file")[0]);
   const int w = std::stoi(m[4]), h = std::stoi(m[5]);
@@ -119,7 +125,8 @@ TEST(WebLoop, ValuesAreTheImageOfTheFrameBeforeColouring) {
   size_t differ = 0;
   for (int row = 0; row < h; ++row)
     for (int col = 0; col < w; ++col)
-      differ += data[size_t(row * w + col)] != native.data[size_t(row) * size_t(native.bytes_line) + size_t(col)];
+      differ +=
+          data[size_t(row * w + col)] != native.data[size_t(row) * size_t(native.bytes_line) + size_t(col)];
   EXPECT_EQ(differ, 0u);
 }
 
