@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/atomic_file.h"
 #include "base/files.h"
 #include "base/mess.h"
 #include "imgfile/png.h"
@@ -106,24 +107,10 @@ void WebLoop::set_timing(float delay, float pause, int poll_seconds) {
 
 std::string WebLoop::path(const std::string& name) const { return dir_ + "/" + name; }
 
-// Hidden, so a directory listing served to the world does not show it, and
-// named after this process, so two writers never share one.
-std::string WebLoop::temp_path(const std::string& name) const {
-  return dir_ + "/." + name + "." + std::to_string(long(getpid())) + ".tmp";
-}
-
+// Through a temporary beside the name, renamed onto it once whole.
 bool WebLoop::write_text(const std::string& name, const std::string& text) const {
-  const std::string tmp = temp_path(name);
-  bool ok = false;
-  {
-    FILE_handle f(fopen(tmp.c_str(), "wb"));
-    if (f) {
-      ok = fwrite(text.data(), 1, text.size(), f.get()) == text.size();
-      ok = fclose(f.release()) == 0 && ok;
-    }
-  }
-  if (ok && rename(tmp.c_str(), path(name).c_str()) == 0) return true;
-  unlink(tmp.c_str());
+  AtomicFile f(path(name).c_str());
+  if (f && fwrite(text.data(), 1, text.size(), f.get()) == text.size() && f.commit()) return true;
   MESS_print(MESS_WARN, "WebLoop: Unable to write %s: %s\n", path(name).c_str(), strerror(errno));
   return false;
 }
@@ -159,9 +146,8 @@ bool WebLoop::add(const IMG_report& picture, const std::string& stem, const std:
     name = base + "-" + std::to_string(k);
   base = name;
   f.file = base + ".png";
-  const std::string tmp = temp_path(f.file);
-  if (PNG_write(tmp.c_str(), &picture) != 1 || rename(tmp.c_str(), path(f.file).c_str()) != 0) {
-    unlink(tmp.c_str());
+  // PNG_write too writes a temporary and renames it.
+  if (PNG_write(path(f.file).c_str(), &picture) != 1) {
     MESS_print(MESS_WARN, "WebLoop: Unable to write %s\n", path(f.file).c_str());
     return false;
   }

@@ -6,10 +6,11 @@
 // files other than through script elements) and one self-contained page,
 // "index.html", that plays the loop with the window's controls.
 //
-// Every file is written under a temporary name of this process in the same
-// directory and renamed into place, the index last, so a page reading the
-// directory never sees half a file; a frame dropped from the loop is
-// removed only after the index that no longer names it is in place.
+// Every file is written under a temporary name (unique to the process and
+// the file) in the same directory and renamed into place, the index last,
+// so a page reading the directory never sees half a file; a frame dropped
+// from the loop is removed only after the index that no longer names it is
+// in place.
 #pragma once
 
 #include <cstdint>
@@ -84,7 +85,6 @@ class WebLoop {
     std::string label;
   };
   std::string path(const std::string& name) const;
-  std::string temp_path(const std::string& name) const;
   bool write_text(const std::string& name, const std::string& text) const;
   bool taken(const std::string& name) const;
   void forget_previous_run();
