@@ -291,7 +291,9 @@ test("a refresh adds the newest frame while the page is open", async () => {
     for (let i = 0; i < 200 && !(fs.existsSync(path.join(web, "index.json")) && readIndex(web).frames.length === 4); ++i) await sleep(100);
     assert.equal(readIndex(web).poll, 1);
     const { page, problems } = await openPage("file://" + path.join(web, "index.html"));
+    // Stopped on the newest frame, the page follows the newest frame.
     await stop(page);
+    await page.locator("#slider").fill("3");
     assert.match(await frameInfo(page), /^4\/4  1400Z 23 SEP 05$/);
     const first = readIndex(web).frames[0].file;
 
