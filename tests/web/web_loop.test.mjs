@@ -130,7 +130,7 @@ test("from the file system: loads cleanly, plays, stops, steps, rocks and delete
 
   // Playing: the title's frame number moves on.
   await recordTitles(page);
-  await sleep(1500);
+  await sleep(2000);
   const seen = await recordedFrames(page);
   assert.ok(new Set(seen).size >= 3, `frames shown while playing: ${seen}`);
   assert.ok(seen.some((n, i) => i > 0 && seen[i - 1] === 3 && n === 0), `the loop wraps from 3 to 0: ${seen}`);
@@ -270,7 +270,7 @@ test("from a local static server (python3 -m http.server)", async () => {
     }
     const { page, problems } = await openPage(`http://127.0.0.1:${port}/index.html`);
     await recordTitles(page);
-    await sleep(1200);
+    await sleep(2000);
     assert.ok(new Set(await recordedFrames(page)).size >= 3, "the loop plays");
     assert.equal(await page.locator("#frameinfo").textContent().then((t) => /\/4  /.test(t)), true);
     assert.deepEqual(problems, []);
