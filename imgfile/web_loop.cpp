@@ -15,7 +15,7 @@
 #include "base/files.h"
 #include "base/mess.h"
 #include "imgfile/png.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 
 namespace {
 

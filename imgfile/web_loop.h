@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "map/region.h"
+#include "geo/region.h"
 
 struct IMG_report;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 #include "support/test_support.h"
 
 namespace {
