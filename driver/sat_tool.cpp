@@ -1,6 +1,7 @@
 #include "driver/sat_tool.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "base/system.h"
 #include "display/sat_color.h"
 #include "display/sat_image.h"
+#include "display/sat_rgb.h"
 #include "geo/region.h"
 #include "gks/colors.h"
 #include "gks/gks.h"
@@ -227,6 +229,18 @@ int SAT_plot_param() {
       HRIT_set_one_segment(1);
     } else if (starts_with(w, "channel")) {
       if ((v = word_value(w, 7))) SAT_set_abi_channel(atoi(v));
+    } else if (starts_with(w, "rgb")) {
+      RGB_param().day = (v = word_value(w, 3)) ? v : "";
+    } else if (starts_with(w, "night")) {
+      RGB_param().night = (v = word_value(w, 5)) ? v : "";
+    } else if (starts_with(w, "twilight")) {
+      float lo, hi;
+      if ((v = word_value(w, 8)) && sscanf(v, "%f:%f", &lo, &hi) == 2 && lo < hi) {
+        RGB_param().twilight_lo = lo;
+        RGB_param().twilight_hi = hi;
+      } else {
+        MESS_print(MESS_WARN, "SAT_plot_param: %s: give the solar zenith range as twilight=LO:HI\n", w.c_str());
+      }
     } else if (stricmp(w.c_str(), "refresh") == 0) {
       p.refresh = 1;
     } else if (starts_with(w, "refresh") && w.size() > 8 && (w[7] == '=' || w[7] == ':')) {
@@ -304,7 +318,20 @@ int SAT_read_file(const char* filename, IMG_report* image) {
   SAT_hrit_clear();
   SAT_read_settings settings;
   settings.plot_area = plot_area;
-  if (reader->read(filename, image, settings) != 0) return 0;
+  if (RGB_active()) {
+    // A colour composite: the channels of the file's scan.
+    if (reader != SAT_reader_of_type(SAT_ABI_SOURCE)) {
+      MESS_print(MESS_ERROR, "SAT_read_file: %s: colour composites are made from ABI files; this is %s\n",
+                 path.c_str(), reader->a_file);
+      return 0;
+    }
+    SAT_set_tran_sat(0);
+    Domain plot;
+    const bool map = plot_area(&plot);
+    if (RGB_read(filename, image, map ? &plot : nullptr) != 0) return 0;
+  } else if (reader->read(filename, image, settings) != 0) {
+    return 0;
+  }
   PLT_label_up_left(image->info);
   PLT_label_up_right(image->datim);
   SAT_set_imager(image->source, image->type);
@@ -322,27 +349,40 @@ int SAT_plot_frame() {
   // page for nothing.
   const bool can_draw = !(gchk_graphics() && FLAG_getplot(7)) || gcheck_draws_images();
   const bool pixels = can_draw || native_output_asked() || dom.proj == 50 || p.zoom != 1.0f;
+  // A colour composite's planes share the image's navigation: each is
+  // shaped by the same calls, so the remap plan of the first is replayed.
+  const bool rgb = RGB_active() && RGB_num_planes() > 0;
+  auto shape = [&](const std::function<void(IMG_report*)>& f) {
+    if (rgb) RGB_for_planes(image, f);
+    else f(image);
+  };
   if (dom.proj >= 1 && dom.proj <= 9) {
     if (SAT_image_navigated(image)) {
       SAT_domain_image(&dom);
       if (pixels) {
-        SAT_remap_image(image, &dom);
+        shape([&](IMG_report* im) { SAT_remap_image(im, &dom); });
       } else {
-        SAT_place_image(image, &dom);
+        shape([&](IMG_report* im) { SAT_place_image(im, &dom); });
       }
     } else {
       // Remapping would leave an empty map: show the pixels as they are.
       MESS_print(MESS_WARN, "SAT_plot_frame: %s has no navigation: drawn on its own grid\n", g.filename);
     }
   }
-  if (dom.proj == 50) SAT_zoom_image(image, dom.clat, dom.clon, dom.dx);
-  if (p.zoom != 1.0f) SAT_zoom_image(image, -9999.0f, -9999.0f, p.zoom);
+  if (dom.proj == 50) shape([&](IMG_report* im) { SAT_zoom_image(im, dom.clat, dom.clon, dom.dx); });
+  if (p.zoom != 1.0f) shape([&](IMG_report* im) { SAT_zoom_image(im, -9999.0f, -9999.0f, p.zoom); });
+  if (rgb) RGB_combine(image);
 
   // Native image output under the output convention; the current file name
   // becomes the output name.
   FILE_save_name_conv();
   int out_type = SAT_out_file();
-  if (out_type != 0) {
+  if (out_type != 0 && image->depth == 24) {
+    MESS_print(MESS_ERROR,
+               "SAT_plot_frame: a colour composite cannot be written as a native image file (one "
+               "channel a pixel); write it with -device g,NAME.png\n");
+    PLT_set_output_failed();
+  } else if (out_type != 0) {
     // A file found by its name carries no date of its own: name the output
     // after the image's date then.
     Date when = g.file_date.year == -9999 && image->date.year != -9999 ? image->date : g.file_date;
@@ -357,7 +397,7 @@ int SAT_plot_frame() {
 
   SAT_image_setup(image, &g.plot_domain);
   PLT_set_frame_values(image);
-  SAT_color_image(image);
+  if (!rgb) SAT_color_image(image);
   if (gchk_graphics()) {
     MAP_draw(1);
     if (FLAG_getplot(7) && can_draw) {
@@ -481,7 +521,8 @@ int SAT_callback(int type, char* str, float x, float y) {
   (void)type;
   // The location readout, with the value under the cursor for images that
   // carry physical values.
-  if (PLT_print_values(str, x, y) == 0 && SAT_abi_print_value(x, y) != 0) SAT_hrit_print_value(x, y);
+  if (PLT_print_values(str, x, y) == 0 && RGB_print_value(x, y) != 0 && SAT_abi_print_value(x, y) != 0)
+    SAT_hrit_print_value(x, y);
   PLT_plot_zoom(str, x, y);
   PLT_plot_resize(str, x, y);
   return 0;

@@ -20,6 +20,7 @@ struct GksImage {
   const uint8_t* data = nullptr;
   int num_colors = 0;
   const float* rgb = nullptr;  // num_colors triples of red, green, blue (0..1)
+  int channels = 1;            // 3: direct colour, red, green, blue bytes a pixel
 };
 
 struct IMG_report;

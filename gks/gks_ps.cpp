@@ -20,7 +20,9 @@
 #include "base/string.h"
 #include "gks/gks.h"
 #include "gks/gks_fileopt.h"
+#include "gks/gks_img.h"
 #include "gks/gks_out.h"
+#include "image/img_tool.h"
 
 namespace {
 
@@ -689,6 +691,27 @@ int gps_set_type(int t) {
 
 int gps_image(const IMG_report* img, int x, int y) {
   GksImage view;
+  if (img && img->depth == 24) {
+    // A direct-colour picture (a colour composite): red, green and blue
+    // bytes of every pixel.
+    if (!gcheck_image("gps_image", img)) return -1;
+    std::vector<uint8_t> packed(size_t(img->width) * size_t(img->height) * 3);
+    for (int j = 0; j < img->height; ++j)
+      for (int i = 0; i < img->width; ++i) {
+        float r, g, b;
+        gimage_rgb(img, i, j, &r, &g, &b);
+        uint8_t* o = &packed[(size_t(j) * size_t(img->width) + size_t(i)) * 3];
+        o[0] = uint8_t(std::clamp(r, 0.0f, 1.0f) * 255.0f + 0.5f);
+        o[1] = uint8_t(std::clamp(g, 0.0f, 1.0f) * 255.0f + 0.5f);
+        o[2] = uint8_t(std::clamp(b, 0.0f, 1.0f) * 255.0f + 0.5f);
+      }
+    view.width = img->width;
+    view.height = img->height;
+    view.bytes_line = img->width * 3;
+    view.data = packed.data();
+    view.channels = 3;
+    return gps_image(view, x, y);
+  }
   std::vector<float> rgb;
   if (!gks_image_view("gps_image", img, &view, &rgb)) return -1;
   return gps_image(view, x, y);
@@ -705,7 +728,8 @@ int gps_image(const GksImage& img, int x0, int y0) {
     gerr_printf("gps_image", "image area too large: %dx%d\n", w, h);
     return -1;
   }
-  const int bpl = img.bytes_line > 0 ? img.bytes_line : img.width;
+  const int nch = img.channels == 3 ? 3 : 1;
+  const int bpl = img.bytes_line > 0 ? img.bytes_line : img.width * nch;
   const bool color = gget_print_color() != 0;
   out_str("gsave\n");
   out_str(gks_format("%d %d translate\n", x, y));
@@ -723,9 +747,19 @@ int gps_image(const GksImage& img, int x0, int y0) {
     row += hex[v >> 4];
     row += hex[v & 15];
   };
-  auto sample = [&](const char* text, uint8_t v, bool is_pad) {
+  auto sample = [&](const char* text, const uint8_t* px, bool is_pad) {
+    const uint8_t v = px ? px[0] : 0;
     if (is_pad) {
       row += text;
+    } else if (nch == 3) {
+      // Direct colour; grey pages take the luminance.
+      if (color) {
+        put_hex(px[0]);
+        put_hex(px[1]);
+        put_hex(px[2]);
+      } else {
+        put_hex(uint8_t(std::clamp(0.30f * px[0] + 0.59f * px[1] + 0.11f * px[2] + 0.5f, 0.0f, 255.0f)));
+      }
     } else if (!color) {
       // Grey pages: the luminance of the sample's colour in the image's
       // table; without a table the samples are grey levels already.
@@ -764,19 +798,19 @@ int gps_image(const GksImage& img, int x0, int y0) {
   };
   int rows = 0;
   for (int k = 0; k < -y0 && rows < h; ++k, ++rows) {
-    for (int c = 0; c < w; ++c) sample(pad, 0, true);
+    for (int c = 0; c < w; ++c) sample(pad, nullptr, true);
     end_row();
   }
   for (int iy = y0 > 0 ? y0 : 0; iy < img.height && rows < h; ++iy, ++rows) {
     const uint8_t* line = img.data + size_t(iy) * size_t(bpl);
     int n = 0;
-    for (int k = 0; k < -x0 && n < w; ++k, ++n) sample(pad, 0, true);
-    for (int ix = x0 > 0 ? x0 : 0; ix < img.width && n < w; ++ix, ++n) sample(nullptr, line[ix], false);
-    for (; n < w; ++n) sample(pad, 0, true);
+    for (int k = 0; k < -x0 && n < w; ++k, ++n) sample(pad, nullptr, true);
+    for (int ix = x0 > 0 ? x0 : 0; ix < img.width && n < w; ++ix, ++n) sample(nullptr, line + size_t(ix) * size_t(nch), false);
+    for (; n < w; ++n) sample(pad, nullptr, true);
     end_row();
   }
   for (; rows < h; ++rows) {
-    for (int c = 0; c < w; ++c) sample(pad, 0, true);
+    for (int c = 0; c < w; ++c) sample(pad, nullptr, true);
     end_row();
   }
   out_str("grestore\n");

@@ -58,6 +58,36 @@ void place(const Gxrect& vp, int w, int h, int x, int y, int* dx, int* dy) {
   *dy = y >= 0 ? vp.y + y : vp.y + vp.height - h + y;
 }
 
+// A direct-colour picture for a display of colour cells: each pixel
+// quantised to the nearest colour of a cube of 5 levels a channel (125
+// cells, which leaves room in a 256-cell colormap for the plot's own colours).
+IMG_report colour_cube(const IMG_report* img) {
+  constexpr int kLevels = 5;
+  IMG_report out;
+  IMG_init(&out);
+  out.width = img->width;
+  out.height = img->height;
+  out.depth = out.bits_pixel = 8;
+  out.bytes_line = img->width;
+  out.byte_order = img->byte_order;
+  out.color_type = 1;
+  for (int r = 0; r < kLevels; ++r)
+    for (int g = 0; g < kLevels; ++g)
+      for (int b = 0; b < kLevels; ++b)
+        out.colors.push_back(IMG_color{float(r) / (kLevels - 1), float(g) / (kLevels - 1), float(b) / (kLevels - 1)});
+  out.num_colors = int(out.colors.size());
+  out.data.resize(size_t(img->width) * size_t(img->height));
+  auto level = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * (kLevels - 1))); };
+  for (int y = 0; y < img->height; ++y)
+    for (int x = 0; x < img->width; ++x) {
+      float r, g, b;
+      gimage_rgb(img, x, y, &r, &g, &b);
+      out.data[size_t(y) * size_t(img->width) + size_t(x)] =
+          uint8_t((level(r) * kLevels + level(g)) * kLevels + level(b));
+    }
+  return out;
+}
+
 }  // namespace
 
 int gx11_put_image(IMG_report* img, int x, int y, bool overlay, const char* background) {
@@ -66,6 +96,11 @@ int gx11_put_image(IMG_report* img, int x, int y, bool overlay, const char* back
   if (!d || !dr) return 0;
   const char* fn = overlay ? "goverlay_image" : "gload_image";
   if (!gcheck_image(fn, img)) return -1;
+  IMG_report cube;
+  if (img->depth == 24 && !is_true_color()) {
+    cube = colour_cube(img);
+    img = &cube;
+  }
   unsigned long trans = gget_back_pixel();
   int trans_ind = -1;
   bool have_trans = overlay;

@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -96,7 +98,7 @@ class PngReader {
 struct WriteJob {
   FILE* file;
   png_uint_32 width, height;
-  png_color* palette;  // 256 entries
+  png_color* palette;  // 256 entries; null: rows of red, green, blue bytes
   png_text* text;      // 3 entries
   png_bytep* rows;
 };
@@ -104,9 +106,9 @@ struct WriteJob {
 bool write_png(png_structp png, png_infop info, const WriteJob* job) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, job->file);
-  png_set_IHDR(png, info, job->width, job->height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, job->palette, 256);
+  png_set_IHDR(png, info, job->width, job->height, 8, job->palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (job->palette) png_set_PLTE(png, info, job->palette, 256);
   png_set_text(png, info, job->text, 3);
   png_write_info(png, info);
   png_write_image(png, job->rows);
@@ -187,10 +189,37 @@ int PNG_dump(const char* name) {
   return ok;
 }
 
+namespace {
+
+// The red, green and blue bytes of a direct-colour picture of more colours
+// than a palette holds (a colour composite); empty for any other picture,
+// which is written through a palette.
+std::vector<uint8_t> true_colour(const IMG_report* img) {
+  std::vector<uint8_t> out;
+  if (img->depth != 24 || !gcheck_image("PNG_write", img)) return out;
+  out.resize(size_t(img->width) * size_t(img->height) * 3);
+  std::unordered_set<uint32_t> seen;
+  for (int j = 0; j < img->height; ++j)
+    for (int i = 0; i < img->width; ++i) {
+      float r, g, b;
+      gimage_rgb(img, i, j, &r, &g, &b);
+      uint8_t* o = &out[(size_t(j) * size_t(img->width) + size_t(i)) * 3];
+      o[0] = uint8_t(std::clamp(r, 0.0f, 1.0f) * 255.0f + 0.5f);
+      o[1] = uint8_t(std::clamp(g, 0.0f, 1.0f) * 255.0f + 0.5f);
+      o[2] = uint8_t(std::clamp(b, 0.0f, 1.0f) * 255.0f + 0.5f);
+      if (seen.size() <= 256) seen.insert(uint32_t(o[0]) << 16 | uint32_t(o[1]) << 8 | o[2]);
+    }
+  if (seen.size() <= 256) out.clear();
+  return out;
+}
+
+}  // namespace
+
 int PNG_write(const char* name, const IMG_report* img) {
   std::vector<uint8_t> index;
   RasterPalette palette;
-  if (!RASTER_index(img, "PNG_write", index, palette)) return 0;
+  const std::vector<uint8_t> rgb = img ? true_colour(img) : std::vector<uint8_t>();
+  if (rgb.empty() && !RASTER_index(img, "PNG_write", index, palette)) return 0;
 
   AtomicFile f(name);
   if (!f) {
@@ -219,7 +248,9 @@ int PNG_write(const char* name, const IMG_report* img) {
     text[i].text_length = values[i]->size();
   }
   std::vector<png_bytep> rows(static_cast<size_t>(img->height));
-  for (size_t y = 0; y < rows.size(); ++y) rows[y] = index.data() + y * static_cast<size_t>(img->width);
+  for (size_t y = 0; y < rows.size(); ++y)
+    rows[y] = rgb.empty() ? index.data() + y * static_cast<size_t>(img->width)
+                          : const_cast<uint8_t*>(rgb.data()) + y * static_cast<size_t>(img->width) * 3;
 
   PngContext ctx{"PNG_write"};
   PngWriter w(&ctx);
@@ -228,7 +259,8 @@ int PNG_write(const char* name, const IMG_report* img) {
     return 0;
   }
   const WriteJob job{f.get(), static_cast<png_uint_32>(img->width),
-                     static_cast<png_uint_32>(img->height), pal.data(), text, rows.data()};
+                     static_cast<png_uint_32>(img->height), rgb.empty() ? pal.data() : nullptr, text,
+                     rows.data()};
   bool ok = write_png(w.png(), w.info(), &job);
   ok = ok && f.commit();
   if (!ok) {

@@ -692,3 +692,24 @@ int SAT_abi_print_value(float x, float y) {
   else return -1;
   return 0;
 }
+
+bool SAT_abi_has_channel(const char* name, int channel) {
+  NcFile f;
+  if (nc_open(FILE_resolve_pattern(name).c_str(), NC_NOWRITE, &f.id) != NC_NOERR) {
+    f.id = -1;
+    return false;
+  }
+  char vname[16];
+  snprintf(vname, sizeof vname, "CMI_C%02d", channel);
+  if (var_id(f.id, vname) >= 0) return true;
+  if (var_id(f.id, "Rad") < 0 && var_id(f.id, "CMI") < 0) return false;
+  return channel_of(f.id, name) == channel;
+}
+
+std::vector<float> SAT_abi_values() {
+  std::vector<float> out;
+  if (!last.valid) return out;
+  out.resize(last.raw.size());
+  for (size_t k = 0; k < out.size(); ++k) out[k] = float(last.cal.value(last.raw[k]));
+  return out;
+}

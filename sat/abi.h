@@ -12,6 +12,8 @@
 // Valid data never gives 0; it is kept for the missing colour.
 #pragma once
 
+#include <vector>
+
 struct IMG_report;
 struct Domain;
 
@@ -47,3 +49,11 @@ void SAT_abi_clear();
 // factor.
 int ABI_temp_pixel(double kelvin);
 int ABI_refl_pixel(double reflectance);
+
+// True when the ABI file `name` holds channel `channel`: a multi-band file
+// with its "CMI_Cnn" variable, or a single-band file of that channel. Quiet.
+bool SAT_abi_has_channel(const char* name, int channel);
+// The physical values of every pixel of the last ABI image read (row by
+// row; brightness temperature in K, reflectance factor 0..1; NaN where there
+// is none). Empty when there is no image.
+std::vector<float> SAT_abi_values();

@@ -115,6 +115,7 @@ TEST(Demo, EveryPictureWithoutAnXServer) {
       {"native_wv_world.png", 12, true, nullptr},    {"lrit_wv_disk.png", 12, true, nullptr},
       {"abi_wv_us.png", 12, true, us_pixel},         {"gini_ir_obs_us.png", 12, false, us_pixel},
       {"hrit_ir_africa.png", 12, true, africa_pixel},
+      {"abi_airmass_us.png", 300, true, us_pixel},   {"abi_daynight_us.png", 300, true, us_pixel},
   };
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.file);

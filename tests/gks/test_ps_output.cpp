@@ -421,6 +421,39 @@ TEST_F(PsOutput, ImageRecordsPrintThroughTheirColourTable) {
             std::string::npos);
 }
 
+TEST_F(PsOutput, DirectColourImagesPrintInColourOrAsLuminance) {
+  // A colour composite (3 bytes a pixel): colour pages take the bytes,
+  // grey pages 0.30 red + 0.59 green + 0.11 blue.
+  IMG_report img;
+  IMG_init(&img);
+  img.width = 2;
+  img.height = 1;
+  img.depth = 24;
+  img.bits_pixel = 24;
+  img.bytes_line = 6;
+  img.red = 0xff0000;
+  img.grn = 0xff00;
+  img.blu = 0xff;
+  img.data = {0xff, 0x00, 0x80, 0x20, 0x40, 0x60};
+  for (const char* opt : {",color", ""}) {
+    const std::string ps = dir.file(*opt ? "rgb_colour.ps" : "rgb_grey.ps");
+    ASSERT_EQ(open(ps + opt), 0);
+    Glim vp{0, 2.0f / 755.0f, 0, 0.5f / 755.0f};
+    gset_vp(3, &vp);
+    gsel_norm_tran(3);
+    EXPECT_EQ(gps_image(&img, 0, 0), 0);
+    ASSERT_EQ(gclose_ws(1), 0);
+    const std::string text = read_file(ps);
+    if (*opt) {
+      EXPECT_NE(text.find("false 3 colorimage\nFF0080204060FFFFFF\n"), std::string::npos) << opt;
+    } else {
+      // 0.30*255 + 0.11*128 = 90.6 -> 5B; 0.30*32 + 0.59*64 + 0.11*96 = 57.92
+      // -> 3A; the viewport's third sample is padding.
+      EXPECT_NE(text.find("image\n5B3AFF\n"), std::string::npos) << opt;
+    }
+  }
+}
+
 // Connection options and geometry settings from users: any text gives a
 // usable page or a clear refusal, never a crash.
 TEST_F(PsOutput, ArbitraryOptionsNeverBreakTheOpening) {

@@ -313,4 +313,31 @@ TEST_F(X11PseudoColor, IndexedImagesGetColourCells) {
   EXPECT_EQ(xt_rgb(back, 85, 25), kWhite);
 }
 
+TEST_F(X11PseudoColor, DirectColourImagesAreQuantised) {
+  xt_open();
+  // Pure and mixed colours of a colour composite: each drawn as the
+  // nearest colour of the cells the image gets (quarter steps a channel).
+  IMG_report rgb;
+  IMG_init(&rgb);
+  rgb.width = 4;
+  rgb.height = 1;
+  rgb.depth = 24;
+  rgb.bits_pixel = 24;
+  rgb.bytes_line = 12;
+  rgb.byte_order = 1;
+  rgb.red = 0xff0000;
+  rgb.grn = 0xff00;
+  rgb.blu = 0xff;
+  rgb.data = {0xff, 0x00, 0x00, 0x00, 0xfe, 0x00, 0x82, 0x40, 0xc0, 0x10, 0x10, 0x10};
+  ASSERT_EQ(gload_image(&rgb, 0, 0), 0);
+  IMG_report back = xt_read();
+  EXPECT_EQ(xt_rgb(back, 0, 0), kRed);
+  EXPECT_EQ(xt_rgb(back, 1, 0), kGreen);
+  const Rgb mixed = xt_rgb(back, 2, 0);
+  EXPECT_NEAR(mixed[0], 0x80, 2);
+  EXPECT_NEAR(mixed[1], 0x40, 2);
+  EXPECT_NEAR(mixed[2], 0xc0, 2);
+  EXPECT_EQ(xt_rgb(back, 3, 0), kBlack);
+}
+
 }  // namespace

@@ -1,0 +1,419 @@
+// Colour composites: the built-in recipes against their published
+// definitions computed here, channels from one multi-band file or from the
+// files of one scan, the remap plan shared by the planes, the solar zenith
+// angle against the NOAA fractional-year formulas, the day/night weights,
+// the location readout, and the program's messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/date.h"
+#include "base/mess.h"
+#include "base/resrc.h"
+#include "display/sat_image.h"
+#include "display/sat_rgb.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
+#include "sat/abi.h"
+#include "sat/abi_fixture.h"
+#include "image/img_tool.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fx = abi_fixture;
+
+// Physical values of the fixture's bands: brightness temperatures (K) and
+// reflectance factors that vary over the grid, so that every channel of
+// every recipe runs through and beyond its range.
+double truth(int band, int i, int j) {
+  const double u = double((i * 7 + j * 3) % 41) / 40.0;  // 0..1
+  const double w = double((i * 3 + j * 5) % 23) / 22.0;  // 0..1
+  switch (band) {
+    case 1: return 0.02 + 0.9 * u;
+    case 2: return 0.05 + 0.95 * w;
+    case 3: return 0.3 * u + 0.5 * w;
+    case 8: return 205.0 + 45.0 * u;
+    case 10: return 215.0 + 40.0 * w;
+    case 11: return 250.0 + 40.0 * u;
+    case 12: return 230.0 + 40.0 * w;
+    case 13: return 240.0 + 50.0 * u * w + 10.0 * w;
+    case 15: return 238.0 + 50.0 * u * w + 14.0 * u;
+    default: return 250.0;
+  }
+}
+
+fx::Band band(int channel) {
+  fx::Band b;
+  b.channel = channel;
+  b.scale = channel <= 6 ? 0.0001f : 0.01f;
+  b.offset = channel <= 6 ? 0.0f : 150.0f;
+  b.raw = [channel, sc = b.scale, off = b.offset](int i, int j) -> unsigned {
+    return unsigned(std::lround((truth(channel, i, j) - double(off)) / double(sc)));
+  };
+  return b;
+}
+
+// The value the file holds for band `c` at grid point (i, j), as unpacked.
+double stored(int c, int i, int j) {
+  const fx::Band b = band(c);
+  return double(b.raw(i, j)) * double(b.scale) + double(b.offset);
+}
+
+// The published recipe's level: 255 ((v - lo) / (hi - lo))^(1/gamma),
+// clipped to the range.
+int published(double v, double lo, double hi, double gamma = 1.0) {
+  double t = (v - lo) / (hi - lo);
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return int(std::floor(255.0 * std::pow(t, 1.0 / gamma) + 0.5));
+}
+
+fx::Layout layout(const std::vector<int>& channels) {
+  fx::Layout s;
+  s.nx = 30;
+  s.ny = 20;
+  s.level = 3;
+  s.bands.clear();
+  for (int c : channels) s.bands.push_back(band(c));
+  return s;
+}
+
+const std::vector<int> kAllBands = {1, 2, 3, 8, 10, 11, 12, 13, 15};
+
+class Rgb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RES_reset();
+    MAP_reset();
+    MESS_set(0, MESS_WARN);
+    SAT_param() = SAT_settings{};
+    SAT_remap_cache(1);
+    RGB_param() = RGB_settings{};
+  }
+  void TearDown() override {
+    RGB_clear();
+    RGB_param() = RGB_settings{};
+    SAT_abi_clear();
+    SAT_remap_cache(1);
+    SAT_param() = SAT_settings{};
+    MAP_reset();
+    RES_reset();
+  }
+  // Reads the composite of `path` onto its own grid; standard error kept.
+  int read(const std::string& path) {
+    testing::internal::CaptureStderr();
+    const int rc = RGB_read(path.c_str(), &image, nullptr);
+    err = testing::internal::GetCapturedStderr();
+    return rc;
+  }
+  std::array<int, 3> pixel(int i, int j) const {
+    const uint8_t* p = &image.data[size_t(j) * size_t(image.bytes_line) + size_t(i) * 3];
+    return {p[0], p[1], p[2]};
+  }
+  TempDir dir;
+  IMG_report image;
+  std::string err;
+};
+
+TEST_F(Rgb, BuiltInRecipesGiveThePublishedColours) {
+  const fx::Layout s = layout(kAllBands);
+  const std::string path = dir.file("OR_ABI-L2-MCMIPC-M6_G16_s20230011801173_e1_c1.nc");
+  ASSERT_TRUE(fx::write(path, s));
+  struct Case {
+    const char* recipe;
+    std::function<std::array<int, 3>(int, int)> expect;  // at grid point (i, j)
+  };
+  const Case cases[] = {
+      {"airmass",
+       [](int i, int j) {
+         return std::array<int, 3>{published(stored(8, i, j) - stored(10, i, j), -25, 0),
+                                   published(stored(12, i, j) - stored(13, i, j), -40, 5),
+                                   published(stored(8, i, j), 243, 208)};
+       }},
+      {"dust",
+       [](int i, int j) {
+         return std::array<int, 3>{published(stored(15, i, j) - stored(13, i, j), -4, 2),
+                                   published(stored(13, i, j) - stored(11, i, j), 0, 15, 2.5),
+                                   published(stored(13, i, j), 261, 289)};
+       }},
+      {"truecolor",
+       [](int i, int j) {
+         const double r = 100 * stored(2, i, j), b = 100 * stored(1, i, j);
+         const double g = 0.45 * r + 0.10 * 100 * stored(3, i, j) + 0.45 * b;
+         return std::array<int, 3>{published(r, 0, 100, 2.2), published(g, 0, 100, 2.2),
+                                   published(b, 0, 100, 2.2)};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    RGB_param().day = c.recipe;
+    ASSERT_EQ(read(path), 0) << err;
+    EXPECT_EQ(RGB_num_planes(), 2);
+    ASSERT_EQ(RGB_combine(&image), 0);
+    ASSERT_EQ(image.depth, 24);
+    ASSERT_EQ(image.width, s.nx);
+    for (int j = 0; j < s.ny; j += 3)
+      for (int i = 0; i < s.nx; i += 4) {
+        const std::array<int, 3> want = c.expect(s.col0 + i, s.row0 + j);
+        const std::array<int, 3> got = pixel(i, j);
+        for (int k = 0; k < 3; ++k) {
+          // Level 0 is kept for "no data": a clipped minimum shows as 1.
+          EXPECT_NEAR(got[size_t(k)], std::max(want[size_t(k)], 1), 1) << "pixel " << i << "," << j << " channel " << k;
+        }
+      }
+    IMG_free(&image);
+  }
+}
+
+TEST_F(Rgb, ChannelsComeFromTheFilesOfOneScan) {
+  // Per-band files named by the convention; the composite is read from any
+  // of them. Another scan's file of a missing band does not stand in.
+  for (int c : {8, 10, 12}) {
+    fx::Layout s = layout({c});
+    s.level = 2;
+    char name[128];
+    snprintf(name, sizeof name, "OR_ABI-L2-CMIPC-M6C%02d_G16_s20230011801173_e20230011803546_c2.nc", c);
+    ASSERT_TRUE(fx::write(dir.file(name), s));
+  }
+  fx::Layout other = layout({13});
+  other.level = 2;
+  ASSERT_TRUE(fx::write(dir.file("OR_ABI-L2-CMIPC-M6C13_G16_s20230011806173_e1_c1.nc"), other));
+  RGB_param().day = "airmass";
+  EXPECT_EQ(read(dir.file("OR_ABI-L2-CMIPC-M6C08_G16_s20230011801173_e20230011803546_c2.nc")), -1);
+  EXPECT_NE(err.find("no channel C13 for the air mass picture"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+  fx::Layout c13 = layout({13});
+  c13.level = 2;
+  ASSERT_TRUE(fx::write(dir.file("OR_ABI-L2-CMIPC-M6C13_G16_s20230011801173_e20230011803551_c3.nc"), c13));
+  ASSERT_EQ(read(dir.file("OR_ABI-L2-CMIPC-M6C10_G16_s20230011801173_e20230011803546_c2.nc")), 0) << err;
+  ASSERT_EQ(RGB_combine(&image), 0);
+  const int i = 5, j = 7;
+  const int gi = c13.col0 + i, gj = c13.row0 + j;
+  EXPECT_NEAR(pixel(i, j)[0], published(stored(8, gi, gj) - stored(10, gi, gj), -25, 0), 1);
+  EXPECT_NEAR(pixel(i, j)[2], published(stored(8, gi, gj), 243, 208), 1);
+}
+
+TEST_F(Rgb, MissingChannelOfAMultiBandFileIsNamedOnce) {
+  const std::string path = dir.file("OR_ABI-L2-MCMIPC-M6_G16_s20230011801173_e1_c1.nc");
+  ASSERT_TRUE(fx::write(path, layout({1, 2, 13})));
+  RGB_param().day = "truecolor";
+  EXPECT_EQ(read(path), -1);
+  EXPECT_EQ(err, "SAT_read_rgb: " + path +
+                     ": no channel C03 for the true colour picture (neither in this file nor in a file "
+                     "of the same scan)\n");
+  RGB_param().day = "natural";
+  EXPECT_EQ(read(path), -1);
+  EXPECT_NE(err.find("needs the SEVIRI channel IR_016"), std::string::npos) << err;
+}
+
+TEST_F(Rgb, RecipesOfTheUser) {
+  RGB_recipe r;
+  ASSERT_TRUE(RGB_find_recipe("C13:300:200;0.5*C02+0.5*C01-C03:0:50:2;-C08:-250:-200", &r));
+  EXPECT_EQ(r.ch[1].terms.size(), 3u);
+  EXPECT_DOUBLE_EQ(r.ch[1].terms[2].coef, -1.0);
+  EXPECT_EQ(r.ch[1].terms[2].band, 3);
+  EXPECT_DOUBLE_EQ(r.ch[1].gamma, 2.0);
+  EXPECT_DOUBLE_EQ(r.ch[2].terms[0].coef, -1.0);
+  EXPECT_EQ(RGB_level(r.ch[0], 250.0), published(250, 300, 200));
+  EXPECT_EQ(RGB_level(r.ch[0], std::nan("")), 0);
+  // The recipe file of share/.
+  ASSERT_TRUE(RGB_find_recipe("day_cloud_phase", &r));
+  EXPECT_EQ(r.ch[0].terms[0].band, 13);
+
+  struct Bad {
+    const char* text;
+  };
+  for (const char* text : {"C13:300:200;C02:0:100", "C17:0:1;C01:0:1;C01:0:1", "C13:300:300;C01:0:1;C01:0:1",
+                           "C13:300:200:0;C01:0:1;C01:0:1", "nosuch"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RGB_find_recipe(text, &r)) << text;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Unknown RGB recipe"), std::string::npos) << text;
+  }
+}
+
+// Counts the remaps that replayed the plan of the one before.
+int replays(const std::string& out) {
+  int n = 0;
+  for (size_t p = out.find("Remapping through the plan"); p != std::string::npos;
+       p = out.find("Remapping through the plan", p + 1))
+    ++n;
+  return n;
+}
+
+TEST_F(Rgb, PlanesShareOneRemapPlan) {
+  const std::string path = dir.file("OR_ABI-L2-MCMIPC-M6_G16_s20230011801173_e1_c1.nc");
+  ASSERT_TRUE(fx::write(path, layout(kAllBands)));
+  RGB_param().day = "airmass";
+  RGB_param().night = "dust";
+  ASSERT_EQ(read(path), 0) << err;
+  ASSERT_EQ(RGB_num_planes(), 5);
+  Domain dom;
+  ASSERT_EQ(DOM_decode("ps:60:-80,38,-78,30,30,0.01,0.01", &dom), 1);
+  MESS_set(1, MESS_DEBUG);
+  testing::internal::CaptureStdout();
+  RGB_for_planes(&image, [&](IMG_report* im) { SAT_remap_image(im, &dom); });
+  const std::string out = testing::internal::GetCapturedStdout();
+  MESS_set(0, MESS_WARN);
+  // Six planes: the plan is computed for the first and replayed five times.
+  EXPECT_EQ(replays(out), 5);
+  EXPECT_EQ(image.width, 30);
+  ASSERT_EQ(RGB_combine(&image), 0);
+  EXPECT_EQ(image.data.size(), size_t(30 * 30 * 3));
+}
+
+// The solar coordinates of the NOAA solar calculator (Meeus), with the
+// Julian day from the calendar and the hour angle from Greenwich sidereal
+// time and the sun's right ascension.
+double noaa_zenith(int year, int month, int day, int hour, int minute, double lat, double lon) {
+  const double r = std::acos(-1.0) / 180;
+  int y = year, m = month;
+  if (m <= 2) {
+    y -= 1;
+    m += 12;
+  }
+  const int a = y / 100, b = 2 - a + a / 4;
+  const double jd = std::floor(365.25 * (y + 4716)) + std::floor(30.6001 * (m + 1)) + day + b - 1524.5 +
+                    (hour + minute / 60.0) / 24.0;
+  const double t = (jd - 2451545.0) / 36525.0;
+  const double l0 = 280.46646 + 36000.76983 * t + 0.0003032 * t * t;
+  const double ma = 357.52911 + 35999.05029 * t - 0.0001537 * t * t;
+  const double centre = (1.914602 - 0.004817 * t - 0.000014 * t * t) * std::sin(ma * r) +
+                        (0.019993 - 0.000101 * t) * std::sin(2 * ma * r) + 0.000289 * std::sin(3 * ma * r);
+  const double omega = 125.04 - 1934.136 * t;
+  const double lambda = (l0 + centre - 0.00569 - 0.00478 * std::sin(omega * r)) * r;
+  const double eps = (23.0 + 26.0 / 60 + 21.448 / 3600 - (46.815 * t + 0.00059 * t * t - 0.001813 * t * t * t) / 3600 +
+                      0.00256 * std::cos(omega * r)) *
+                     r;
+  const double ra = std::atan2(std::cos(eps) * std::sin(lambda), std::cos(lambda));
+  const double decl = std::asin(std::sin(eps) * std::sin(lambda));
+  const double gmst = 280.46061837 + 360.98564736629 * (jd - 2451545.0) + 0.000387933 * t * t;
+  const double ha = gmst * r + lon * r - ra;
+  const double c = std::sin(lat * r) * std::sin(decl) + std::cos(lat * r) * std::cos(decl) * std::cos(ha);
+  return std::acos(c) / r;
+}
+
+TEST(SolarZenith, AgreesWithTheNoaaFormulas) {
+  struct Case {
+    int y, mo, d, h, mi;
+    double lat, lon;
+  };
+  const Case cases[] = {
+      {2023, 1, 1, 18, 1, 40.0, -100.0},  {2023, 6, 21, 12, 0, 23.4, 0.0},
+      {2024, 3, 20, 6, 30, -33.9, 151.2}, {2024, 9, 22, 23, 45, 64.1, -21.9},
+      {1998, 9, 17, 12, 15, 35.0, -92.0}, {2020, 12, 21, 0, 0, -70.0, 40.0},
+      {2022, 7, 4, 15, 20, 0.0, -75.0},   {2031, 2, 28, 20, 59, 51.5, -0.1},
+  };
+  for (const Case& c : cases) {
+    Date d;
+    DATE_init(&d);
+    d.year = c.y;
+    d.month = c.mo;
+    d.day = c.d;
+    d.hour = c.h;
+    d.min = c.mi;
+    d.sec = 0;
+    EXPECT_NEAR(RGB_solar_zenith(d, c.lat, c.lon), noaa_zenith(c.y, c.mo, c.d, c.h, c.mi, c.lat, c.lon), 0.1)
+        << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << " at " << c.lat << "," << c.lon;
+  }
+}
+
+TEST(DayNight, WeightsAcrossTheTwilightRamp) {
+  EXPECT_DOUBLE_EQ(RGB_day_weight(80.0, 85.0, 88.0), 1.0);
+  EXPECT_DOUBLE_EQ(RGB_day_weight(86.5, 85.0, 88.0), 0.5);
+  EXPECT_DOUBLE_EQ(RGB_day_weight(90.0, 85.0, 88.0), 0.0);
+  EXPECT_DOUBLE_EQ(RGB_day_weight(85.0, 85.0, 88.0), 1.0);
+  EXPECT_DOUBLE_EQ(RGB_day_weight(88.0, 85.0, 88.0), 0.0);
+}
+
+TEST_F(Rgb, DayAndNightBlendBySunAngle) {
+  // A scan at 12:15 UTC on 17 September: the grid's east is in daylight,
+  // its west still in the night. Each pixel is the day picture weighted by
+  // the ramp at its own solar zenith plus the night picture.
+  fx::Layout s = layout(kAllBands);
+  s.nx = 120;
+  s.ny = 10;
+  // Columns ten times as far apart as in the real files: some 2400 km
+  // from west to east.
+  s.x_scale = 10 * fx::kXScale;
+  s.x_offset = -0.08f - float(s.col0) * s.x_scale;
+  s.start = "1998-09-17T12:15:00.0Z";
+  const std::string path = dir.file("OR_ABI-L2-MCMIPC-M6_G16_s19982601215000_e1_c1.nc");
+  ASSERT_TRUE(fx::write(path, s));
+  RGB_param().day = "truecolor";
+  RGB_param().night = "airmass";
+  ASSERT_EQ(read(path), 0) << err;
+  ASSERT_EQ(RGB_combine(&image), 0);
+  MAP_domain(&image.domain);
+  int day = 0, night = 0, ramp = 0;
+  for (int i = 0; i < s.nx; i += 7) {
+    const int j = 4;
+    float x, y, lat, lon;
+    ASSERT_GE(MAP_grid_tran(float(i), float(j), &x, &y), 0);
+    ASSERT_TRUE(MAP_untran(x, y, &lat, &lon));
+    const double z = noaa_zenith(1998, 9, 17, 12, 15, lat, lon);
+    const double w = z <= 85 ? 1 : z >= 88 ? 0 : (88 - z) / 3;
+    (w == 1 ? day : w == 0 ? night : ramp)++;
+    const int gi = s.col0 + i, gj = s.row0 + j;
+    const double r = 100 * stored(2, gi, gj);
+    const int want = int(std::lround(w * std::max(1, published(r, 0, 100, 2.2)) +
+                                     (1 - w) * std::max(1, published(stored(8, gi, gj) - stored(10, gi, gj), -25, 0))));
+    EXPECT_NEAR(pixel(i, j)[0], want, 1) << "column " << i << " zenith " << z;
+  }
+  EXPECT_GT(day, 0);
+  EXPECT_GT(night, 0);
+}
+
+TEST_F(Rgb, ReadoutPrintsTheChannelValues) {
+  const std::string path = dir.file("OR_ABI-L2-MCMIPC-M6_G16_s20230011801173_e1_c1.nc");
+  const fx::Layout s = layout(kAllBands);
+  ASSERT_TRUE(fx::write(path, s));
+  RGB_param().day = "airmass";
+  ASSERT_EQ(read(path), 0) << err;
+  MAP_domain(&image.domain);
+  float x, y;
+  ASSERT_GE(MAP_grid_tran(12, 9, &x, &y), 0);
+  MESS_set(1, 0xffffffffu);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(RGB_print_value(x, y), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  MESS_set(0, MESS_WARN);
+  const int gi = s.col0 + 12, gj = s.row0 + 9;
+  char want[200];
+  snprintf(want, sizeof want, "Red C08-C10: %.2f  Green C12-C13: %.2f  Blue C08: %.2f\n",
+           stored(8, gi, gj) - stored(10, gi, gj), stored(12, gi, gj) - stored(13, gi, gj), stored(8, gi, gj));
+  EXPECT_EQ(out, want);
+}
+
+TEST_F(Rgb, ProgramDrawsCompositesAndRefusesNativeOutput) {
+  const std::string path = dir.file("OR_ABI-L2-MCMIPC-M6_G16_s20230011801173_e1_c1.nc");
+  fx::Layout s = layout(kAllBands);
+  s.nx = 60;
+  s.ny = 40;
+  ASSERT_TRUE(fx::write(path, s));
+  const std::string png = dir.file("airmass.png");
+  // On the scan's own grid: the picture's many colours make a 24-bit file.
+  RunResult r = run_sat({"-ba", "-de", "g," + png, "-ge", "200x150", "-pp", "rgb=airmass", path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string text = read_file(png);
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  ASSERT_GT(bytes.size(), 26u);
+  EXPECT_EQ(bytes[25], 2) << "a colour composite is written as a 24-bit PNG";
+
+  const std::string zor = dir.file("out.zor");
+  r = run_sat({"-ba", "-pl", "none", "-pd", "us", "-of", "img:" + zor, "-pp", "rgb=airmass", path});
+  EXPECT_NE(r.err.find("a colour composite cannot be written as a native image file"), std::string::npos) << r.err;
+  EXPECT_FALSE(file_exists(zor));
+
+  r = run_sat({"-ba", "-de", "g," + png, "-pd", "us", "-pp", "rgb=truecolor", dir.file("nothing.nc")});
+  EXPECT_EQ(r.status, 10);
+}
+
+}  // namespace
