@@ -67,18 +67,19 @@ TEST_F(Png, EveryLayoutRoundTrips) {
   }
 }
 
-TEST_F(Png, PaletteOf256AndTextChunks) {
-  // 600 distinct colours (a smooth ramp): quantised to the 256 entries, no
-  // colour lost.
+TEST_F(Png, ManyColoursAre24BitAndTextChunks) {
+  // 600 distinct colours (a smooth ramp, as a colour composite has): more
+  // than a palette holds, so the file is 24-bit and every colour exact.
   const auto ramp = [](int x, int y) { return uint32_t((x * 255 / 299) << 16 | (y * 255) << 8 | 40); };
   const IMG_report im = make_image(Layout::True32Msb, 300, 2, ramp);
   ASSERT_EQ(PNG_write(dir.file("300.png").c_str(), &im), 1);
-  IMG_report back;
-  ASSERT_EQ(PNG_read(dir.file("300.png").c_str(), &back, 0), 1);
+  Raster back;
+  ASSERT_TRUE(read_png(dir.file("300.png"), back));
+  EXPECT_EQ(read_file(dir.file("300.png"))[25], 2) << "colour type RGB";
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 300; ++x) {
-      const Rgb want = expected_color(Layout::True32Msb, ramp(x, y), {}), got = color_at(back, x, y);
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 2) << x << "," << y;
+      const Rgb want = expected_color(Layout::True32Msb, ramp(x, y), {});
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(int(back.at(x, y)[c]), int(want[c])) << x << "," << y;
     }
   const std::string bytes = read_file(dir.file("300.png"));
   EXPECT_NE(bytes.find(std::string("tEXtSoftware\0ZOR - Skyloom v5.0", 31)), std::string::npos);
