@@ -13,11 +13,11 @@
 #include "base/mess.h"
 #include "bench/bench_row.h"
 #include "bench/bench_util.h"
-#include "image/sat_image.h"
-#include "image/sat_rgb.h"
-#include "map/region.h"
+#include "display/sat_image.h"
+#include "display/sat_rgb.h"
+#include "geo/region.h"
 #include "sat/abi.h"
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 #include "tests/sat/abi_fixture.h"
 
 namespace {
