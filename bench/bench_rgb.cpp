@@ -17,6 +17,7 @@
 #include "display/sat_rgb.h"
 #include "geo/region.h"
 #include "sat/abi.h"
+#include "sat/sat_tran.h"
 #include "image/img_tool.h"
 #include "tests/sat/abi_fixture.h"
 
@@ -59,7 +60,7 @@ int main() {
 
   Domain plot;
   DOM_decode(kTarget, &plot);
-  SAT_param().tran_sat = 0;  // located through the image's domain, as the frame loop does
+  SAT_set_tran_sat(0);  // located through the image's domain, as the frame loop does
   RGB_param().day = "truecolor";
   const double ours = bench::best_of(3, [&] {
     SAT_remap_cache(1);  // a first frame: no plan kept
