@@ -380,7 +380,24 @@ void read_window(int nc, int var, const Window& w, std::vector<uint16_t>& raw) {
   }
 }
 
-// Channel from the band_id variable, else from the "C13" field of the name.
+// The channel named in a text: "C13" standing alone or after a scan mode
+// ("-M6C13_G16_"), 1 to 16; 0 when the text names none.
+int channel_in(const std::string& text) {
+  for (size_t at = text.find('C'); at != std::string::npos; at = text.find('C', at + 1)) {
+    if (at + 3 > text.size() || !isdigit(uint8_t(text[at + 1])) || !isdigit(uint8_t(text[at + 2]))) continue;
+    if (at + 3 < text.size() && isalnum(uint8_t(text[at + 3]))) continue;
+    const bool alone = at == 0 || !isalnum(uint8_t(text[at - 1]));
+    const bool after_mode = at >= 2 && text[at - 2] == 'M' && isdigit(uint8_t(text[at - 1]));
+    if (!alone && !after_mode) continue;
+    const int ch = (text[at + 1] - '0') * 10 + (text[at + 2] - '0');
+    if (ch >= 1 && ch <= 16) return ch;
+  }
+  return 0;
+}
+
+// Channel from the band_id variable, else from the dataset_name attribute
+// (which subsetting tools keep when they drop band_id), else from the file
+// name; 0 when none of them tells.
 int channel_of(int nc, const char* name) {
   int id = var_id(nc, "band_id");
   if (id >= 0) {
@@ -394,13 +411,26 @@ int channel_of(int nc, const char* name) {
         return v[0];
     }
   }
+  std::string dataset;
+  if (att_text(nc, NC_GLOBAL, "dataset_name", dataset))
+    if (const int ch = channel_in(dataset)) return ch;
   const char* base = strrchr(name, '/');
-  base = base ? base + 1 : name;
-  for (const char* p = strstr(base, "-M"); p; p = strstr(p + 1, "-M")) {
-    int mode, ch;
-    if (sscanf(p, "-M%1dC%2d", &mode, &ch) == 2 && ch >= 1 && ch <= 16) return ch;
-  }
-  return 0;
+  return channel_in(base ? base + 1 : name);
+}
+
+// Whether the image variable holds brightness temperatures (or infrared
+// radiances) rather than reflectances (or visible radiances), from its
+// units; false when they tell neither.
+bool infrared_by_units(int nc, int var, bool level1, bool* known) {
+  std::string units;
+  att_text(nc, var, "units", units);
+  *known = true;
+  if (level1 && units.find("cm-1") != std::string::npos) return true;
+  if (level1 && units.find("um-1") != std::string::npos) return false;
+  if (!level1 && units == "K") return true;
+  if (!level1 && units == "1") return false;
+  *known = false;
+  return false;
 }
 
 // Start time: the time_coverage_start attribute, else the s-field of the
@@ -521,8 +551,17 @@ void read_file(const char* name, IMG_report* image, const Domain* plot) {
   if (dxr < 0 || dyr > 0) throw Failure{"the grid does not run west to east and north to south"};
 
   if (channel == 0) channel = channel_of(nc, name);
-  if (channel < 1 || channel > 16) throw Failure{"cannot tell the channel (no band_id)"};
-  cal.temperature = channel >= 7;
+  if (channel >= 1 && channel <= 16) {
+    cal.temperature = channel >= 7;
+  } else {
+    // A channel named nowhere: the units tell temperatures from reflectances.
+    channel = 0;
+    bool known = false;
+    cal.temperature = infrared_by_units(nc, var, level1, &known);
+    if (!known) throw Failure{"cannot tell the channel (no band_id, dataset_name, channel in the name or units)"};
+    MESS_print(MESS_WARN, "SAT_read_ABI: %s: channel not named; %s from the units\n", name,
+               cal.temperature ? "infrared" : "visible");
+  }
   if (level1) {
     cal.radiance = true;
     if (cal.temperature) {
@@ -600,8 +639,10 @@ void read_file(const char* name, IMG_report* image, const Domain* plot) {
   att_text(nc, NC_GLOBAL, "title", title);
   if (title.empty()) title = level1 ? "ABI L1b Radiances" : "ABI L2 Cloud and Moisture Imagery";
   char info[200];
-  int n = snprintf(info, sizeof info, "%s%s%s C%02d", platform_name(plat).c_str(),
-                   plat.empty() ? "" : " ", title.c_str(), channel);
+  int n = channel > 0 ? snprintf(info, sizeof info, "%s%s%s C%02d", platform_name(plat).c_str(),
+                                 plat.empty() ? "" : " ", title.c_str(), channel)
+                      : snprintf(info, sizeof info, "%s%s%s", platform_name(plat).c_str(),
+                                 plat.empty() ? "" : " ", title.c_str());
   const std::string wl_name = "band_wavelength" + (band_suffix.empty() ? "" : "_" + band_suffix);
   double wl;
   if (scalar(nc, wl_name.c_str(), var, wl) && wl > 0 && wl < 100 && n > 0 && n < int(sizeof info))

@@ -49,6 +49,9 @@ struct Layout {
   bool no_height = false;
   bool no_x = false;
   bool no_planck = false;
+  bool no_band_id = false;    // as subsetting tools leave it
+  std::string dataset_name;   // global attribute, when not empty
+  std::string units;          // of the image variable, when not empty
   std::string title = "ABI L2 Cloud and Moisture Imagery";
   std::string start = "2023-01-01T18:01:17.3Z";
 };
@@ -88,6 +91,7 @@ inline bool write(const std::string& path, const Layout& s) {
   text(NC_GLOBAL, "platform_ID", "G16");
   text(NC_GLOBAL, "scene_id", "CONUS");
   text(NC_GLOBAL, "time_coverage_start", s.start);
+  if (!s.dataset_name.empty()) text(NC_GLOBAL, "dataset_name", s.dataset_name);
 
   std::vector<int> vars;
   for (const Band& b : s.bands) {
@@ -107,7 +111,8 @@ inline bool write(const std::string& path, const Layout& s) {
     text(v, "_Unsigned", "true");
     f32(v, "scale_factor", b.scale);
     f32(v, "add_offset", b.offset);
-    text(v, "units", s.level == 1 ? "mW m-2 sr-1 (cm-1)-1" : (b.channel >= 7 ? "K" : "1"));
+    text(v, "units",
+         !s.units.empty() ? s.units : s.level == 1 ? "mW m-2 sr-1 (cm-1)-1" : (b.channel >= 7 ? "K" : "1"));
     text(v, "grid_mapping", "goes_imager_projection");
     vars.push_back(v);
   }
@@ -138,12 +143,12 @@ inline bool write(const std::string& path, const Layout& s) {
   f64(pv, "longitude_of_projection_origin", s.lon0);
   text(pv, "sweep_angle_axis", s.sweep);
   if (s.level != 3) {
-    int bid, bwl;
-    nc_def_var(nc, "band_id", NC_BYTE, 1, &dband, &bid);
+    int bid = -1, bwl;
+    if (!s.no_band_id) nc_def_var(nc, "band_id", NC_BYTE, 1, &dband, &bid);
     nc_def_var(nc, "band_wavelength", NC_FLOAT, 1, &dband, &bwl);
     if (!ok(nc_enddef(nc))) return false;
     signed char id = static_cast<signed char>(s.bands[0].channel);
-    nc_put_var_schar(nc, bid, &id);
+    if (bid >= 0) nc_put_var_schar(nc, bid, &id);
     nc_put_var_float(nc, bwl, &s.bands[0].wavelength);
     nc_redef(nc);
   } else {

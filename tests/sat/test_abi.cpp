@@ -479,6 +479,47 @@ TEST_F(Abi, BadInputGivesAClearMessageAndFailure) {
   EXPECT_NE(r.err.find("not an ABI file"), std::string::npos) << r.err;
 }
 
+// A file cut down by a subsetting tool has lost band_id: the channel comes
+// from the dataset_name attribute, else the file name, else the units tell
+// temperatures from reflectances; only a file naming none is refused.
+TEST_F(Abi, ChannelWithoutBandId) {
+  struct Case {
+    std::string file, dataset, units;
+    int channel;        // expected image type; 0: unnamed
+    bool temperature;   // the display values follow the temperature scale
+  };
+  const std::vector<Case> cases = {
+      {"cut.nc", "OR_ABI-L2-CMIPC-M6C13_G16_s20230011801173_e20230011803546_c20230011804029.nc", "", 13, true},
+      {"OR_ABI-L2-CMIPC-M6C02_G16_cut.nc", "", "", 2, false},
+      {"conus_C08_subset.nc", "", "", 8, true},
+      {"plain.nc", "", "K", 0, true},
+      {"plain_refl.nc", "", "1", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fx::Layout s;
+    s.no_band_id = true;
+    s.dataset_name = c.dataset;
+    s.units = c.units;
+    // Raw 20000 unpacks to 200 (scale 0.0025, offset 150).
+    s.bands[0].raw = [](int, int) { return 20000u; };
+    ASSERT_TRUE(fx::write(dir.file(c.file), s));
+    ASSERT_EQ(read(dir.file(c.file)), 0) << err;
+    EXPECT_EQ(image.type, c.channel);
+    // 200 K is -73.15 C: 145 + 73.15 on the temperature scale; as a
+    // reflectance it is beyond 1 and shows white.
+    EXPECT_EQ(int(image.data[0]), c.temperature ? 218 : 255);
+    IMG_free(&image);
+  }
+  fx::Layout s;
+  s.no_band_id = true;
+  s.units = "counts";
+  s.bands[0].raw = [](int, int) { return 20000u; };
+  ASSERT_TRUE(fx::write(dir.file("nothing.nc"), s));
+  EXPECT_EQ(read(dir.file("nothing.nc")), -1);
+  EXPECT_NE(err.find("cannot tell the channel"), std::string::npos) << err;
+}
+
 TEST_F(Abi, NameConventionFindsFilesByTheirStartTime) {
   // Three CONUS scans five minutes apart; the seconds and the end and
   // creation times in the names are not known to the search.
