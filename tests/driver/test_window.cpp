@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -338,6 +339,40 @@ TEST_F(Window_, ReplotsAreIdempotent) {
   ASSERT_TRUE(wait_plots(15)) << out();
   EXPECT_TRUE(settled(c.get(), w) == first);
   EXPECT_EQ(plots().back(), first_domain);
+
+  key(c.get(), w, XK_q, Mod1Mask);
+  EXPECT_EQ(sat->wait(10), 0) << err();
+}
+
+// Keys that arrive while a picture is being drawn act once it is done: a
+// GIF dump asked for right behind a re-plot (Alt-r, then Alt-g at once)
+// holds the whole picture, the same as a dump of the settled window.
+TEST_F(Window_, KeysDuringAReplotActOnTheFinishedPicture) {
+  auto sat = start({"-me", "out2", "-ge", "1024x800", "-pd", "us", "-pp", "lalo=2,bar",
+                    test_data("cmx3g8_wv_1998.260_0745_mcidas.ara")});
+  Client c;
+  const Window w = wait_window(c.get());
+  ASSERT_NE(w, 0u) << out() << err();
+  auto plots = [&] { return lines_with(out(), "Plot domain: ").size(); };
+  auto dumps = [&] { return lines_with(out(), "Created GIF file: "); };
+  ASSERT_TRUE(wait_until([&] { return plots() >= 1; }, 30)) << out() << err();
+  settled(c.get(), w);
+  std::vector<std::string> behind;
+  for (int i = 0; i < 3; ++i) {
+    key(c.get(), w, XK_r, Mod1Mask);
+    key(c.get(), w, XK_g, Mod1Mask);
+    ASSERT_TRUE(wait_until([&] { return dumps().size() >= size_t(i) + 1; }, 30)) << out() << err();
+    const std::string name = dumps().back().substr(strlen("Created GIF file: "));
+    behind.push_back(read_file(name.rfind('/', 0) == 0 ? name : dir_.file(name)));
+  }
+  EXPECT_EQ(plots(), 4u);
+  settled(c.get(), w);
+  key(c.get(), w, XK_g, Mod1Mask);
+  ASSERT_TRUE(wait_until([&] { return dumps().size() >= 4; }, 30)) << out() << err();
+  const std::string name = dumps().back().substr(strlen("Created GIF file: "));
+  const std::string whole = read_file(name.rfind('/', 0) == 0 ? name : dir_.file(name));
+  ASSERT_GT(whole.size(), 1000u);
+  for (size_t i = 0; i < behind.size(); ++i) EXPECT_TRUE(behind[i] == whole) << "dump " << i;
 
   key(c.get(), w, XK_q, Mod1Mask);
   EXPECT_EQ(sat->wait(10), 0) << err();
