@@ -37,6 +37,7 @@ class BackgroundRun {
   BackgroundRun(const BackgroundRun&) = delete;
   BackgroundRun& operator=(const BackgroundRun&) = delete;
   bool started() const { return pid_ > 0; }
+  int pid() const { return pid_; }
   // Waits at most `seconds` for the end; the exit status (128 + signal
   // for a signal), or -1 when it still runs.
   int wait(double seconds);
