@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "sat/img_tool.h"
+#include "image/img_tool.h"
 #include "support/test_support.h"
 
 namespace {
