@@ -58,5 +58,3 @@ int CTY_set_id_type(int type) {
   g_id_type = type;
   return 0;
 }
-
-int CTY_get_id_type() { return g_id_type; }

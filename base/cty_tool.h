@@ -11,4 +11,3 @@ int CTY_get_loc(const char* file, const char* key, float* lat, float* lon);
 int CTY_get_prior();
 // Station identifier type of the overlays: 0 id, 1 wmo, 2 cod_wmo.
 int CTY_set_id_type(int type);
-int CTY_get_id_type();

@@ -60,7 +60,6 @@ struct State {
   Date set;
   std::string keys[256];
   bool header = false;
-  bool alt_type = false;
   // File list.
   std::vector<std::string> files;
   size_t file_ind = 0;
@@ -918,11 +917,6 @@ int FILE_set_header_mode(int on) {
   return 0;
 }
 
-int FILE_set_alt_type(int on) {
-  st.alt_type = on != 0;
-  return 0;
-}
-
 int FILE_set_late_off(int seconds) {
   st.cur.late_off = seconds;
   return 0;
@@ -1026,12 +1020,10 @@ int FILE_set_file(const char* text, char* name) {
     return -1;
   }
   std::string typed = text;
-  if (!st.alt_type) {
-    size_t hash = typed.find('#', 1);
-    if (hash != std::string::npos) {
-      read_date_digits(typed.c_str() + hash + 1, st.set);
-      typed.resize(hash);
-    }
+  size_t hash = typed.find('#', 1);
+  if (hash != std::string::npos) {
+    read_date_digits(typed.c_str() + hash + 1, st.set);
+    typed.resize(hash);
   }
   // The forced time gives the fields the name does not carry.
   if (st.set.year >= 0) fd.year = full_year(st.set.year);

@@ -51,9 +51,6 @@ int FILE_save_name_conv();
 int FILE_restore_name_conv();
 // Header mode expands and reads the header template instead of the file's.
 int FILE_set_header_mode(int on);
-// While an alternative file type is active a "#" in a typed name is part of
-// the name, not a forced date.
-int FILE_set_alt_type(int on);
 int FILE_set_key(int c, const char* value);
 int FILE_get_key(int c, char* buffer);  // buffer of at least 30 bytes
 const char* FILE_get_ext();

@@ -77,8 +77,6 @@ int swap_setup(int mode) {
   return g_swap;
 }
 
-int swap_get() { return g_swap; }
-
 int swap_long(void* item) { return swap_longs(item, 1); }
 int swap_short(void* item) { return swap_shorts(item, 1); }
 

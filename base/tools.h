@@ -11,7 +11,6 @@ int fgetline(FILE* file, char* buffer);  // buffer of at least 161 bytes
 int fskipline(FILE* file);
 
 int swap_setup(int mode);
-int swap_get();
 int swap_long(void* item);
 int swap_short(void* item);
 int swap_double(void* item);
