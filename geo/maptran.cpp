@@ -806,16 +806,6 @@ int MAP_get_limits(MAP_limits* out) {
   return 0;
 }
 
-int MAP_set_view(const MAP_limits* view) {
-  if (view) st.view = *view;
-  return 0;
-}
-
-int MAP_get_view(MAP_limits* out) {
-  if (out) *out = st.view;
-  return 0;
-}
-
 int MAP_grid_tran(float i, float j, float* x, float* y) {
   if (i == kMiss || j == kMiss) {
     *x = kMiss;

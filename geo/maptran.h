@@ -37,9 +37,6 @@ int MAP_tran_center(float* x, float* y);
 
 int MAP_set_limits();
 int MAP_get_limits(MAP_limits* out);
-// Viewport rectangle used by the skew-T graph transform.
-int MAP_set_view(const MAP_limits* view);
-int MAP_get_view(MAP_limits* out);
 
 // Grid indices (origin upper left, j downwards) to projection coordinates
 // and back; an index or coordinate of -9999 gives -9999 outputs and -1.

@@ -393,8 +393,6 @@ int SAT_set_bit_shift(int n) {
   return 0;
 }
 
-int SAT_get_bit_shift() { return bit_shift; }
-
 int SAT_read_AREA(FILE* file, MC_area* area, const char* name) {
   if (!file || !area) return -1;
   // Messages name the file when there is a name.

@@ -183,4 +183,3 @@ int SAT_read_AREA(FILE* file, MC_area* area, const char* name = nullptr);
 // Bit shift applied to element values before they are cut to 8 bits
 // (plot parameter "shift"); persists from file to file.
 int SAT_set_bit_shift(int n);
-int SAT_get_bit_shift();

@@ -1156,8 +1156,6 @@ int SAT_set_tran_zor_requested(int on) {
   return 0;
 }
 
-int SAT_get_tran_zor_requested() { return tran_zor_requested; }
-
 // The "grid_domain" resource, when set and valid, replaces the derived
 // domain (and the image is then located through it). False when it is not
 // set or cannot be decoded (the latter with a warning).

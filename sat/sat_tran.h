@@ -47,7 +47,6 @@ int GVAR_calc_domain(IMG_report* image);
 int SAT_set_tran_sat(int on);
 int SAT_get_tran_sat();
 int SAT_set_tran_zor_requested(int on);
-int SAT_get_tran_zor_requested();
 
 // GVAR navigation read from a Unisys navigation block at the current file
 // position (big-endian words, Gould floats). Returns 1, or 0 when the image
