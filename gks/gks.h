@@ -97,10 +97,9 @@ void gset_open_graphics(int open);
 int gset_win_type(Gws_type type);
 Gws_type gget_win_type();
 // What the open device can do (0 when none is open): keep frames (a
-// picture of its own: own window, raster workstation), draw satellite
-// images, and draw them in colours (0: grey levels of their indices).
+// picture of its own: own window, raster workstation), and draw satellite
+// images in colours (0: grey levels of their indices).
 int gget_has_frames();
-int gget_draws_images();
 int gget_grey_images();
 // 0 when image bins are drawn without their dither patterns.
 int gget_dithers();
@@ -292,4 +291,3 @@ int gset_redraw(int on);
 int gget_redraw();
 int gset_cache(int on);
 int gget_cache();
-int gget_num_objects();

@@ -17,12 +17,6 @@ int gset_input_mode(int m);
 int gget_input_mode();
 int gis_mapped();
 int gset_rubber_band(int mode);
-// Fixed x (1) or y (2) of the lines to the fixed points.
-int gset_rubber_band_con(int con);
-// Pixel box limiting the moving point (x_min -10000 = none).
-int gset_rubber_band_lim(int x0, int y0, int x1, int y1);
-// Fixed points of rubber-band mode 3 (pixels; at most 3).
-int gset_rubber_band_pts(int n, const int* xy);
 int gset_mouse_callback(Gmouse_CB fn);
 // The window's picture is written to GIF and XWD files (keys Alt-g, Alt-x)
 // through a function that the plot layer registers: it writes the drawable

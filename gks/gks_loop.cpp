@@ -54,9 +54,6 @@ class Surface {
 };
 
 struct Images {
-  char filename[160] = "";
-  unsigned char data[50] = {};
-  int data_size = 0;
   Surface pixmap;
   unsigned long colormap = 0;
   float delay = 0.5f;
@@ -103,8 +100,6 @@ unsigned long drawable_of(int n) {
 
 void reset_entry(Images& e) {
   e.pixmap.reset();
-  e.filename[0] = '\0';
-  e.data_size = 0;
   e.colormap = 0;
   e.delay = ls.loop_delay;
   e.flag = 1;
@@ -253,9 +248,6 @@ int gdelete_frame(int n) {
   for (int k = n; k + 1 < ls.num_images; ++k) {
     Images& to = ls.images[size_t(k)];
     Images& from = ls.images[size_t(k + 1)];
-    memcpy(to.filename, from.filename, sizeof to.filename);
-    memcpy(to.data, from.data, sizeof to.data);
-    to.data_size = from.data_size;
     to.pixmap = std::move(from.pixmap);
     to.colormap = from.colormap;
     to.delay = from.delay;
@@ -385,8 +377,6 @@ int gset_loop_direct(int d) {
   return 0;
 }
 
-int gget_loop_direct() { return ls.loop_direct; }
-
 int gset_loop_range(int start, int end) {
   ls.loop_start = start;
   ls.loop_end = end;
@@ -396,22 +386,6 @@ int gset_loop_range(int start, int end) {
 float gget_frame_delay(int n) {
   if (n < 0 || n >= ls.num_images) return -1.0f;
   return ls.images[size_t(n)].delay;
-}
-
-int gset_frame_info(int n, const char* filename, const void* data, int size) {
-  n = resolve(n);
-  if (n < 0) return -1;
-  Images& e = ls.images[size_t(n)];
-  str_copy(e.filename, filename ? filename : "", sizeof e.filename);
-  e.data_size = std::clamp(size, 0, int(sizeof e.data));
-  if (data && e.data_size) memcpy(e.data, data, size_t(e.data_size));
-  return 0;
-}
-
-const char* gget_frame_filename(int n) {
-  n = resolve(n);
-  if (n < 0) return "";
-  return ls.images[size_t(n)].filename;
 }
 
 int gset_loop_delays(float delay, float pause) {

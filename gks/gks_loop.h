@@ -30,13 +30,9 @@ int gset_loop_title(int on);
 
 // Loop order and range (0 backward, 1 forward, 2/3 back and forth).
 int gset_loop_direct(int d);
-int gget_loop_direct();
 int gset_loop_range(int start, int end);
 // The delay of frame n in seconds (-1 when there is no such frame).
 float gget_frame_delay(int n);
-// File name and caller data kept with a frame.
-int gset_frame_info(int n, const char* filename, const void* data, int size);
-const char* gget_frame_filename(int n);
 // Sets the delay of every frame but the last and the pause on the last
 // (seconds; a negative value leaves that one alone).
 int gset_loop_delays(float delay, float pause);

@@ -67,6 +67,5 @@ int gset_cache(int on) {
 }
 
 int gget_cache() { return os.action; }
-int gget_num_objects() { return os.num_objects; }
 
 const std::vector<drawable>& gget_objs() { return os.list; }

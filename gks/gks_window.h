@@ -11,9 +11,7 @@ int gset_cursor(int n);
 int gbell(int percent);
 int gsync();
 int gset_pix_mode(int mode);
-int gget_pix_mode();
 int gset_geometry(const char* g);
-int gset_fixed_size(int on);
 // Copies the part of the window name after the title and a blank into buf
 // (at least 80 bytes).
 int gget_win_title_extra(char* buf);

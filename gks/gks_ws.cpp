@@ -161,8 +161,6 @@ int gclose_ws(int ws) {
 
 int gget_has_frames() { return ws_state.device && ws_state.device->has_picture() ? 1 : 0; }
 
-int gget_draws_images() { return ws_state.device && ws_state.device->draws_images() ? 1 : 0; }
-
 int gget_grey_images() { return ws_state.device && ws_state.device->grey_images() ? 1 : 0; }
 
 int gget_dithers() { return ws_state.device && ws_state.device->dithers() ? 1 : 0; }

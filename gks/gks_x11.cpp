@@ -1152,15 +1152,8 @@ int gset_pix_mode(int mode) {
   return 0;
 }
 
-int gget_pix_mode() { return xs.display ? xs.pix_mode : pending.pix_mode; }
-
 int gset_geometry(const char* g) {
   pending.geometry = std::string(g ? g : "").substr(0, 39);
-  return 0;
-}
-
-int gset_fixed_size(int on) {
-  pending.fixed_size = on;
   return 0;
 }
 

@@ -532,25 +532,6 @@ int gset_rubber_band(int mode) {
   return 0;
 }
 
-int gset_rubber_band_con(int con) {
-  es.rubber_band_con = con;
-  return 0;
-}
-
-int gset_rubber_band_lim(int x0, int y0, int x1, int y1) {
-  es.lim_x0 = x0;
-  es.lim_y0 = y0;
-  es.lim_x1 = x1;
-  es.lim_y1 = y1;
-  return 0;
-}
-
-int gset_rubber_band_pts(int n, const int* xy) {
-  es.rubber_band_num = std::clamp(n, 0, 3);
-  for (int i = 0; i < es.rubber_band_num; ++i) es.pts[i == 0 ? 0 : i + 1] = {xy[2 * i], xy[2 * i + 1]};
-  return 0;
-}
-
 int gset_mouse_callback(Gmouse_CB fn) {
   es.mouse_CB = fn;
   return 0;
