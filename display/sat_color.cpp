@@ -178,7 +178,6 @@ void SAT_set_imager(int source, int type) {
   en.imager_type = type;
 }
 
-int SAT_get_imager_source() { return en.imager_source; }
 int SAT_color_max() { return en.color_max; }
 const char* SAT_enhance_label() { return en.enhance; }
 int SAT_pixel_color(int v) { return en.sat_ind[std::clamp(v, 0, 255)]; }

@@ -29,7 +29,6 @@ int SAT_color_bar(int flag);
 // The source and product type of the image being drawn (selects the
 // temperature conversion). Called by the frame loop for every image.
 void SAT_set_imager(int source, int type);
-int SAT_get_imager_source();
 
 // Read access to the lookup (tests, the frame loop's dumps).
 int SAT_color_max();

@@ -617,7 +617,6 @@ int MAP_set_plot_limit(int limit) {
   ms.plot_limit = limit;
   return 0;
 }
-int MAP_get_plot_limit() { return ms.plot_limit; }
 
 int MAP_latlon(float dlat, float dlon, int dot, int extra) {
   ms.latln = dlat;

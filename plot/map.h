@@ -37,7 +37,6 @@ float MAP_get_vert();
 int MAP_set_name(const char* name);
 // The grid plotting limit of the plt_grid plot parameter.
 int MAP_set_plot_limit(int limit);
-int MAP_get_plot_limit();
 // The map list chosen for the current domain (map_file, the name set, or the
 // choice by centre and extent).
 const char* MAP_get_list();

@@ -506,7 +506,6 @@ int PLT_set_refresh_func(int seconds, PLT_refresh_func f) {
   gset_refresh_callback(ps.refresh_period, f ? PLT_plot_refresh : nullptr);
   return 0;
 }
-PLT_callback_func PLT_get_callback() { return ps.callback; }
 int PLT_get_refresh_period() { return ps.refresh_period; }
 
 int PLT_set_dump(int type, const char* name) {

@@ -63,9 +63,7 @@ int PLT_set_refresh_func(int seconds, PLT_refresh_func f);
 // it, so that they show the same area however often they run (without it
 // they start from the current map domain).
 int PLT_set_domain(const Domain* d);
-// What the window layer calls: the program's mouse/key callback and the
-// refresh period in seconds (0 = no refresh timer).
-PLT_callback_func PLT_get_callback();
+// The refresh period in seconds (0 = no refresh timer).
 int PLT_get_refresh_period();
 
 int PLT_set_dump(int type, const char* name);

@@ -510,7 +510,6 @@ float STN_get_hours() { return settings.hours; }
 void STN_set_units(char unit) {
   settings.units = char(toupper(static_cast<unsigned char>(unit))) == 'C' ? 'C' : 'F';
 }
-char STN_get_units() { return settings.units; }
 
 void STN_from_metar(const METAR_report& r, STN_obs* o) {
   *o = STN_obs();

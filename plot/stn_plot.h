@@ -58,7 +58,6 @@ unsigned STN_parse_what(const char* words);
 void STN_set_hours(float hours);
 float STN_get_hours();
 void STN_set_units(char unit);
-char STN_get_units();
 
 // The observation of a decoded METAR report.
 void STN_from_metar(const METAR_report& report, STN_obs* obs);
