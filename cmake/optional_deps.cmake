@@ -19,3 +19,13 @@ target_link_libraries(zor_sat PUBLIC ${GDCM_JPEG12_LIBRARY} ${GDCM_JPEG8_LIBRARY
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(NETCDF REQUIRED IMPORTED_TARGET netcdf)
 target_link_libraries(zor_sat PUBLIC PkgConfig::NETCDF)
+
+# TIFF and GeoTIFF files are read and written through GDAL (Debian
+# libgdal-dev; the make and model tags through libtiff, libtiff-dev);
+# pixels in coordinate systems other than the map module's own are located
+# through PROJ (libproj-dev).
+pkg_check_modules(GDAL REQUIRED IMPORTED_TARGET gdal)
+pkg_check_modules(PROJ REQUIRED IMPORTED_TARGET proj)
+pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+target_link_libraries(zor_sat PUBLIC PkgConfig::GDAL PkgConfig::PROJ PkgConfig::TIFF)
+target_link_libraries(zor_imgfile PUBLIC PkgConfig::GDAL)

@@ -13,6 +13,7 @@
 #include "geo/region.h"
 #include "gks/gks.h"
 #include "image/img_tool.h"
+#include "sat/crs_nav.h"
 #include "sat/sat_tran.h"
 
 namespace {
@@ -41,12 +42,19 @@ class Locator {
 
   // Exact image position (element, line) of output point (x, y); false when
   // it is off the earth, off the image's navigation or under a longitude cut.
-  bool exact(float x, float y, float* line, float* elem) {
+  // Latitude and longitude of output point (x, y); false when it is off
+  // the earth or under a longitude cut.
+  bool untran(float x, float y, float* lat, float* lon) {
     use_out();
+    if (!MAP_untran(x, y, lat, lon) || missing(*lat) || missing(*lon)) return false;
+    if (!missing(min_lon_) && *lon < min_lon_ && clon_ - *lon < 180.0f) return false;
+    if (!missing(max_lon_) && *lon > max_lon_ && *lon - clon_ < 180.0f) return false;
+    return true;
+  }
+
+  bool exact(float x, float y, float* line, float* elem) {
     float lat, lon;
-    if (!MAP_untran(x, y, &lat, &lon) || missing(lat) || missing(lon)) return false;
-    if (!missing(min_lon_) && lon < min_lon_ && clon_ - lon < 180.0f) return false;
-    if (!missing(max_lon_) && lon > max_lon_ && lon - clon_ < 180.0f) return false;
+    if (!untran(x, y, &lat, &lon)) return false;
     if (use_sat_) {
       float l, e;
       if (AREA_tran(2, &lat, &lon, &l, &e) < 0 || missing(l) || missing(e)) return false;
@@ -79,6 +87,27 @@ class Locator {
   bool current_out_ = false;
   float min_lon_, max_lon_, clon_;
 };
+
+// Exact image positions of the output points (xs[k], y) of one row of an
+// image located through PROJ: the points go to PROJ in one batch.
+void crs_row(Locator& loc, const IMG_report& image, const std::vector<float>& xs, float y, std::vector<float>& l,
+             std::vector<float>& e, std::vector<uint8_t>& ok) {
+  const size_t n = xs.size();
+  thread_local std::vector<double> lat, lon;
+  lat.assign(n, NAN);
+  lon.assign(n, NAN);
+  l.assign(n, 0.0f);
+  e.assign(n, 0.0f);
+  ok.assign(n, 0);
+  for (size_t k = 0; k < n; ++k) {
+    float la, lo;
+    if (loc.untran(xs[k], y, &la, &lo)) {
+      lat[k] = la;
+      lon[k] = lo;
+    }
+  }
+  SAT_crs_locate(image, n, lat.data(), lon.data(), l.data(), e.data(), ok.data());
+}
 
 // Where one output pixel samples the image: the offset of stored pixel
 // (L, E) and the fractions of the position beyond it. The sign bit of `fl`
@@ -204,6 +233,8 @@ std::vector<uint8_t> plan_key(const Domain& out, const IMG_report& image, bool u
   key_add(key, out);
   key_add(key, image.domain);
   for (int v : {image.width, image.height, image.bytes_line, p.remap_inc, int(use_sat)}) key_add(key, v);
+  key.insert(key.end(), image.crs.begin(), image.crs.end());
+  for (double v : image.crs_transform) key_add(key, v);
   for (float v : {p.min_lon, p.max_lon}) key_add(key, v);
   return key;
 }
@@ -273,6 +304,7 @@ int SAT_domain_image(Domain* domain) {
 }
 
 bool SAT_image_navigated(const IMG_report* image) {
+  if (!image->crs.empty()) return true;
   const Domain& d = image->domain;
   const bool own_domain = d.proj != -9999 && d.dx != 0.0f && !missing(d.dx) && !missing(d.clat);
   return own_domain || SAT_get_tran_sat() != 0;
@@ -293,7 +325,9 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
   const int nx = out.nx, ny = out.ny;
   std::vector<uint8_t> buffer(size_t(nx) * size_t(ny), 0);
   const bool exact_all = p.remap_inc <= 0;
-  const bool use_sat = !exact_all && SAT_get_tran_sat() != 0;
+  // An image located through PROJ has no domain of its own.
+  const bool use_crs = !image->crs.empty();
+  const bool use_sat = !exact_all && SAT_get_tran_sat() != 0 && !use_crs;
   // Exact location of every pixel goes through the image's domain, which
   // must have a grid to be usable.
   const bool image_domain_ok = image->domain.dx != 0.0f && !missing(image->domain.dx) &&
@@ -301,7 +335,7 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
   const bool has_pixels = image->width > 0 && image->height > 0 &&
                           image->data.size() >= size_t(image->bytes_line) * size_t(image->height);
 
-  if (has_pixels && (use_sat || image_domain_ok)) {
+  if (has_pixels && (use_sat || use_crs || image_domain_ok)) {
     Sampler sample(*image, true);
     const uint8_t* data = image->data.data();
     RemapPlan& plan = remap_plan();
@@ -350,6 +384,60 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
         float l, e;
         first.exact(lim.x_min, lim.y_max, &l, &e);
       }
+      // A row of an image located through PROJ: the same segments as
+      // below, with their ends located in one batch and the pixels of
+      // segments with an invalid end in a second.
+      const auto crs_remap_row = [&](Locator& loc, int row, float y) {
+        std::vector<float> xs, ls, es, fx;
+        std::vector<uint8_t> ok;
+        std::vector<int> fcol;
+        if (exact_all || inc <= 0) {
+          for (int col = 0; col < nx; ++col) xs.push_back(lim.x_min + float(col) * out.dx);
+          crs_row(loc, *image, xs, y, ls, es, ok);
+          for (int col = 0; col < nx; ++col)
+            if (ok[size_t(col)]) put(row, col, ls[size_t(col)], es[size_t(col)]);
+          return;
+        }
+        xs.push_back(lim.x_min);
+        for (int col = 0; col < nx; col += inc) {
+          const int steps = std::min(inc, nx - 1 - col);
+          const float x = lim.x_min + float(col) * out.dx;
+          xs.push_back(steps <= 0 ? x : x + float(steps) * out.dx);
+          if (steps <= 0) break;
+        }
+        crs_row(loc, *image, xs, y, ls, es, ok);
+        float l0 = ls[0], e0 = es[0];
+        bool v0 = ok[0] != 0;
+        size_t k_end = 1;
+        for (int col = 0; col < nx; col += inc, ++k_end) {
+          const int steps = std::min(inc, nx - 1 - col);
+          const float x = lim.x_min + float(col) * out.dx;
+          if (steps <= 0) {
+            if (ok[k_end]) put(row, col, ls[k_end], es[k_end]);
+            break;
+          }
+          const float l1 = ls[k_end], e1 = es[k_end];
+          const bool v1 = ok[k_end] && l1 >= 0.0f && e1 >= 0.0f;
+          const bool start_ok = v0 && l0 >= 0.0f && e0 >= 0.0f;
+          const int count = (col + steps == nx - 1) ? steps + 1 : steps;
+          if (start_ok && v1) {
+            const float dl = (l1 - l0) / float(steps), de = (e1 - e0) / float(steps);
+            for (int k = 0; k < count; ++k) put(row, col + k, l0 + float(k) * dl, e0 + float(k) * de);
+          } else {
+            for (int k = 0; k < count; ++k) {
+              fx.push_back(x + float(k) * out.dx);
+              fcol.push_back(col + k);
+            }
+          }
+          l0 = l1;
+          e0 = e1;
+          v0 = v1;
+        }
+        if (fx.empty()) return;
+        crs_row(loc, *image, fx, y, ls, es, ok);
+        for (size_t k = 0; k < fx.size(); ++k)
+          if (ok[k]) put(row, fcol[k], ls[k], es[k]);
+      };
       // Each row starts from an exactly located point, so bands of rows are
       // independent: every thread locates with its own current domain.
       const int tasks = task_count(size_t(ny) / 8 + 1);
@@ -358,6 +446,10 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
         const int row_end = int(int64_t(ny) * (task + 1) / tasks);
         for (int row = int(int64_t(ny) * task / tasks); row < row_end; ++row) {
           const float y = lim.y_max - float(row) * out.dy;
+          if (use_crs) {
+            crs_remap_row(loc, row, y);
+            continue;
+          }
           if (exact_all) {
             for (int col = 0; col < nx; ++col) {
               float l, e;
@@ -406,6 +498,7 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
   image->bytes_line = nx;
   if (image->depth != 8 && image->depth > 0) image->bytes_line = std::max(1, image->depth * nx / 8);
   image->domain = out;
+  image->crs.clear();
   if (size_t(image->bytes_line) * size_t(ny) != buffer.size())
     buffer.resize(size_t(image->bytes_line) * size_t(ny), 0);
   image->data = std::move(buffer);

@@ -1,5 +1,6 @@
 #include "driver/sat_tool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "display/sat_rgb.h"
 #include "geo/region.h"
 #include "gks/colors.h"
+#include "imgfile/geotiff.h"
 #include "gks/gks.h"
 #include "gks/gks_img.h"
 #include "gks/gks_loop.h"
@@ -29,6 +31,7 @@
 #include "sat/sat_read.h"
 #include "sat/sat_readers.h"
 #include "sat/sat_tran.h"
+#include "sat/tiff.h"
 
 // The program's resources: keyed ones in the order help prints them, then
 // the positional file names.
@@ -63,6 +66,8 @@ struct DriverState {
   IMG_report image;
   bool plot_started = false;
   bool first_pass = false;
+  // Name convention of the GeoTIFF of each remapped image ("geotiff=NAME").
+  std::string geotiff;
 };
 
 DriverState g;
@@ -241,6 +246,15 @@ int SAT_plot_param() {
       } else {
         MESS_print(MESS_WARN, "SAT_plot_param: %s: give the solar zenith range as twilight=LO:HI\n", w.c_str());
       }
+    } else if (starts_with(w, "geotiff")) {
+      g.geotiff = (v = word_value(w, 7)) ? v : "sat_%y%m%d_%H%M.tif";
+    } else if (starts_with(w, "range")) {
+      // The display stretch of wide and floating TIFF samples.
+      double low = 0.0, high = 0.0;
+      if ((v = word_value(w, 5)) && sscanf(v, "%lf:%lf", &low, &high) == 2 && low < high)
+        SAT_set_tiff_range(low, high);
+      else
+        MESS_print(MESS_WARN, "SAT_plot_param: range needs LOW:HIGH with LOW below HIGH: %s\n", w.c_str());
     } else if (stricmp(w.c_str(), "refresh") == 0) {
       p.refresh = 1;
     } else if (starts_with(w, "refresh") && w.size() > 8 && (w[7] == '=' || w[7] == ':')) {
@@ -316,6 +330,7 @@ int SAT_read_file(const char* filename, IMG_report* image) {
   // The values behind the last image are those of this file or none.
   SAT_abi_clear();
   SAT_hrit_clear();
+  SAT_tiff_clear();
   SAT_read_settings settings;
   settings.plot_area = plot_area;
   if (RGB_active()) {
@@ -337,6 +352,39 @@ int SAT_read_file(const char* filename, IMG_report* image) {
   SAT_set_imager(image->source, image->type);
   return 1;
 }
+
+namespace {
+
+// The remapped image in its enhancement colours, without overlays, as a
+// GeoTIFF named by the "geotiff" convention for the image's date.
+void write_geotiff(const IMG_report* image) {
+  FILE_save_name_conv();
+  FILE_set_name(g.geotiff.c_str());
+  Date when = g.file_date.year == -9999 && image->date.year != -9999 ? image->date : g.file_date;
+  char name[FILE_NAME_SIZE] = "";
+  FILE_set_date(&when, name);
+  FILE_restore_name_conv();
+  std::vector<uint8_t> palette(256 * 3, 0);
+  for (int i = 0; i < std::min(image->num_colors, 256); ++i) {
+    const IMG_color& c = image->colors[size_t(i)];
+    palette[size_t(3 * i)] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255.0f);
+    palette[size_t(3 * i + 1)] = uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255.0f);
+    palette[size_t(3 * i + 2)] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255.0f);
+  }
+  std::vector<uint8_t> index(size_t(image->width) * size_t(std::max(image->height, 0)));
+  for (int r = 0; r < image->height; ++r)
+    for (int c = 0; c < image->width; ++c) {
+      const size_t at = size_t(r) * size_t(image->bytes_line) + size_t(c);
+      index[size_t(r) * size_t(image->width) + size_t(c)] = at < image->data.size() ? image->data[at] : 0;
+    }
+  const Date* date = image->date.year != -9999 ? &image->date : &when;
+  if (image->depth == 8 && GEOTIFF_write(name, index, image->width, image->height, palette, image->domain, date) == 1)
+    MESS_print(MESS_MESS, "Wrote GeoTIFF file: %s\n", name);
+  else
+    PLT_set_output_failed();
+}
+
+}  // namespace
 
 int SAT_plot_frame() {
   IMG_report* image = &g.image;
@@ -398,6 +446,12 @@ int SAT_plot_frame() {
   SAT_image_setup(image, &g.plot_domain);
   PLT_set_frame_values(image);
   if (!rgb) SAT_color_image(image);
+  if (!g.geotiff.empty()) {
+    if (rgb)
+      MESS_print(MESS_WARN, "SAT_plot_frame: a colour composite is not written as a GeoTIFF: %s\n", g.geotiff.c_str());
+    else
+      write_geotiff(image);
+  }
   if (gchk_graphics()) {
     MAP_draw(1);
     if (FLAG_getplot(7) && can_draw) {
@@ -521,8 +575,9 @@ int SAT_callback(int type, char* str, float x, float y) {
   (void)type;
   // The location readout, with the value under the cursor for images that
   // carry physical values.
-  if (PLT_print_values(str, x, y) == 0 && RGB_print_value(x, y) != 0 && SAT_abi_print_value(x, y) != 0)
-    SAT_hrit_print_value(x, y);
+  if (PLT_print_values(str, x, y) == 0 && RGB_print_value(x, y) != 0 && SAT_abi_print_value(x, y) != 0 &&
+      SAT_hrit_print_value(x, y) != 0)
+    SAT_tiff_print_value(x, y);
   PLT_plot_zoom(str, x, y);
   PLT_plot_resize(str, x, y);
   return 0;

@@ -334,6 +334,7 @@ int IMG_init(IMG_report* image) {
   image->info[0] = '\0';
   DATE_init(&image->date);
   DOM_init(&image->domain);
+  image->crs.clear();
   image->byte_order = 1;
   image->trans_color = -1;
   std::vector<IMG_color>().swap(image->colors);

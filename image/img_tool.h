@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/date.h"
@@ -47,6 +48,14 @@ struct IMG_report {
   std::vector<IMG_color> colors;
   int trans_color = -1;
   Domain domain;              // proj -9999 when the image has none
+  // Pixels located through a coordinate system of PROJ rather than through
+  // `domain`: the PROJ pipeline from longitude/latitude (degrees) to the
+  // grid's coordinates, and the affine transform from a pixel corner
+  // (column, row) to those coordinates (c0 + c1 col + c2 row, r0 + r1 col +
+  // r2 row, GDAL's order). Empty when the domain or the satellite navigation
+  // locates the pixels.
+  std::string crs;
+  double crs_transform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
   std::vector<uint8_t> data;  // height rows of bytes_line bytes, top row first
 };
 

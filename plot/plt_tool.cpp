@@ -29,9 +29,11 @@
 #include "gks/gph.h"
 #include "image/img_tool.h"
 #include "imgfile/anigif.h"
+#include "imgfile/geotiff.h"
 #include "imgfile/gif.h"
 #include "imgfile/img_read.h"
 #include "imgfile/png.h"
+#include "imgfile/raster.h"
 #include "imgfile/web_loop.h"
 #include "imgfile/xdump.h"
 #include "plot/map.h"
@@ -160,6 +162,7 @@ const char* dump_kind(int type) {
     case PLT_DUMP_GIF: return "GIF";
     case PLT_DUMP_IMG: return "IMG";
     case PLT_DUMP_PNG: return "PNG";
+    case PLT_DUMP_TIFF: return "GeoTIFF";
     default: return "xdump";
   }
 }
@@ -199,6 +202,7 @@ int dump_type_of(const std::string& name) {
   const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
   if (stricmp(ext.c_str(), "png") == 0) return PLT_DUMP_PNG;
   if (stricmp(ext.c_str(), "xwd") == 0) return PLT_DUMP_XWD;
+  if (stricmp(ext.c_str(), "tif") == 0 || stricmp(ext.c_str(), "tiff") == 0) return PLT_DUMP_TIFF;
   if (stricmp(ext.c_str(), "img") == 0 || stricmp(ext.c_str(), "zor") == 0) return PLT_DUMP_IMG;
   if (stricmp(ext.c_str(), "gif") != 0)
     MESS_print(MESS_WARN, "PLT_open: no picture type for the name %s: writing GIF\n", name.c_str());
@@ -513,7 +517,10 @@ int PLT_set_dump(int type, const char* name) {
   if (name && *name) {
     ps.dump_file = name;
   } else {
-    ps.dump_file = type == PLT_DUMP_GIF ? "zor.gif" : type == PLT_DUMP_PNG ? "zor.png" : "zor.xwd";
+    ps.dump_file = type == PLT_DUMP_GIF    ? "zor.gif"
+                   : type == PLT_DUMP_PNG  ? "zor.png"
+                   : type == PLT_DUMP_TIFF ? "zor.tif"
+                                           : "zor.xwd";
   }
   return 0;
 }
@@ -576,6 +583,7 @@ int PLT_dump(int frame) {
     case PLT_DUMP_GIF: ok = GIF_dump(file.c_str()); break;
     case PLT_DUMP_IMG: ok = IMG_dump(file.c_str()); break;
     case PLT_DUMP_PNG: ok = PNG_dump(file.c_str()); break;
+    case PLT_DUMP_TIFF: ok = GEOTIFF_dump(file.c_str()); break;
     default: ok = XWD_dump(file.c_str()); break;
   }
   const bool written = ok == 1;
@@ -628,6 +636,45 @@ bool window_domain(Domain* d, int w, int h) {
 }
 
 }  // namespace
+
+int GEOTIFF_dump(const char* name) {
+  IMG_report img;
+  if (!gget_image(&img)) return 0;
+  std::vector<uint8_t> index;
+  RasterPalette palette;
+  if (!RASTER_index(&img, "GEOTIFF_dump", index, palette)) return 0;
+  // The map panel: the viewport of the image transform.
+  int err = 0, keep = 0;
+  ginq_cur_norm_tran_num(&err, &keep);
+  gsel_norm_tran(2);
+  Grectangle vp{};
+  gget_gviewport(&vp);
+  gsel_norm_tran(keep);
+  const int x0 = std::max(vp.x, 0), y0 = std::max(vp.y, 0);
+  const int w = std::min(vp.width, img.width - x0), h = std::min(vp.height, img.height - y0);
+  if (w < 2 || h < 2) {
+    MESS_print(MESS_WARN, "GEOTIFF_dump: %s: the picture has no map panel\n", name);
+    return 0;
+  }
+  std::vector<uint8_t> panel(size_t(w) * size_t(h));
+  for (int r = 0; r < h; ++r)
+    std::copy_n(index.begin() + long(size_t(y0 + r) * size_t(img.width) + size_t(x0)), w,
+                panel.begin() + long(size_t(r) * size_t(w)));
+  // The map domain over the panel, one grid point a pixel.
+  Domain d;
+  MAP_get_domain(&d);
+  if (d.proj >= 1 && d.proj <= 9 && (d.nx != w || d.ny != h)) {
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    d.dx = (lim.x_max - lim.x_min) / float(w - 1);
+    d.dy = (lim.y_max - lim.y_min) / float(h - 1);
+    d.nx = w;
+    d.ny = h;
+  }
+  Date date;
+  PLT_get_label_date(&date);
+  return GEOTIFF_write(name, panel, w, h, palette.rgb, d, &date);
+}
 
 int IMG_dump(const char* name) {
   IMG_report img;

@@ -19,6 +19,7 @@ enum {
   PLT_DUMP_GIF = 2,
   PLT_DUMP_IMG = 3,
   PLT_DUMP_PNG = 4,
+  PLT_DUMP_TIFF = 5,  // GeoTIFF of the map panel, overlays included
 };
 
 // Exit status of a run whose requested output file could not be written.
@@ -77,6 +78,10 @@ int PLT_dump(int frame);
 // no web loop is written.
 int PLT_set_frame_values(const IMG_report* image);
 int PLT_dump_refresh(bool shifted);
+// Writes the map panel of the picture on the workstation (the image with its
+// overlays, without the labels around the panel) as a GeoTIFF placed by the
+// current map domain. Returns 1, or 0 after a message.
+int GEOTIFF_dump(const char* name);
 // Captures the picture as a native image file carrying the map domain (when
 // the plot fills the window) and the labels: 1 success, 0 failure.
 int IMG_dump(const char* name);

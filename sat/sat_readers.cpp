@@ -38,7 +38,7 @@ bool native_identify(const SAT_probe& p) {
   return starts_with(p, at, "ZORIMG", 6);
 }
 
-// Classic TIFF, and BigTIFF (which the reader names and refuses).
+// Classic TIFF and BigTIFF, either byte order.
 bool tiff_identify(const SAT_probe& p) {
   return starts_with(p, 0, "MM\0*", 4) || starts_with(p, 0, "II*\0", 4) || starts_with(p, 0, "MM\0+", 4) ||
          starts_with(p, 0, "II+\0", 4);
@@ -180,9 +180,12 @@ int read_unisys(const char* name, IMG_report* image, const SAT_read_settings&) {
   return 0;
 }
 
-int read_tiff(const char* name, IMG_report* image, const SAT_read_settings&) {
+int read_tiff(const char* name, IMG_report* image, const SAT_read_settings& settings) {
   SAT_set_tran_sat(0);
-  if (SAT_read_TIFF(name, image) != 0) return -1;
+  // A plot much coarser than the file is drawn from a coarser copy.
+  Domain plot;
+  const bool map = settings.plot_area && settings.plot_area(&plot);
+  if (SAT_read_TIFF(name, image, map ? &plot : nullptr) != 0) return -1;
   relabel(image);
   image->byte_order = 1;
   SAT_print_image(image);

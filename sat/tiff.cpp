@@ -1,10 +1,18 @@
 #include "sat/tiff.h"
 
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <gdal.h>
+#include <ogr_srs_api.h>
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,473 +20,637 @@
 #include "base/mess.h"
 #include "base/reader_io.h"
 #include "base/string.h"
-#include "base/tools.h"
 #include "geo/maptran.h"
 #include "geo/region.h"
 #include "image/img_tool.h"
+#include "sat/crs_nav.h"
 
 namespace {
 
-constexpr uint32_t kTrace = 0x10000000u;           // level of the tag trace
-constexpr uint64_t kMaxValues = uint64_t(1) << 20;  // longest tag array read
-constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
-constexpr uint64_t kMaxBlock = uint64_t(1) << 26;  // one strip or tile
+constexpr uint32_t kTrace = 0x10000000u;            // level of the file trace
+constexpr uint64_t kMaxPixels = uint64_t(1) << 26;  // most pixels read at once
+constexpr double kEarthRad = 63.7122;               // map module's sphere, 100 km
+// A domain places the pixels "exactly" when it agrees with PROJ to this
+// fraction of a pixel everywhere it was probed.
+constexpr double kDomainTolerance = 0.05;
 
-enum : int {
-  T_BYTE = 1, T_ASCII = 2, T_SHORT = 3, T_LONG = 4, T_RATIONAL = 5, T_SBYTE = 6, T_UNDEF = 7,
-  T_SSHORT = 8, T_SLONG = 9, T_SRATIONAL = 10, T_FLOAT = 11, T_DOUBLE = 12,
-};
-
-int type_size(int type) {
-  switch (type) {
-    case T_BYTE: case T_ASCII: case T_SBYTE: case T_UNDEF: return 1;
-    case T_SHORT: case T_SSHORT: return 2;
-    case T_LONG: case T_SLONG: case T_FLOAT: return 4;
-    case T_RATIONAL: case T_SRATIONAL: case T_DOUBLE: return 8;
-    default: return 0;
-  }
+void gdal_start() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // No side files are written next to the images read, and opening a
+    // file does not list its directory.
+    CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+    CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", "EMPTY_DIR");
+    GDALAllRegister();
+  });
 }
 
-struct Entry {
-  int tag = 0;
-  int type = 0;
-  uint32_t count = 0;
-  uint8_t field[4] = {};
-};
-
-// EPSG codes of projected systems that are plain Mercator on the sphere or
-// the WGS 84 ellipsoid with central longitude 0.
-bool mercator_epsg(int code) {
-  return code == 3395 || code == 3857 || code == 3785 || code == 900913 || code == 41001 ||
-         code == 54004;
-}
-
-class TiffFile {
+// GDAL's complaints while this lives are kept, not printed: the first error
+// becomes the reader's message, warnings go to the debug level.
+class GdalErrors {
  public:
-  TiffFile(FILE* f, int64_t size, bool big) : f_(f), size_(size), big_(big) {}
-
-  uint16_t u16(const uint8_t* p) const { return big_ ? get_be16(p) : get_le16(p); }
-  uint32_t u32(const uint8_t* p) const { return big_ ? get_be32(p) : get_le32(p); }
-  double f64(const uint8_t* p) const {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; i++) v = v << 8 | p[big_ ? i : 7 - i];
-    double d;
-    memcpy(&d, &v, sizeof d);
-    return d;
-  }
-  bool read(int64_t offset, void* buffer, size_t n) const {
-    if (offset < 0 || uint64_t(offset) + n > uint64_t(size_)) return false;
-    return reader_read_at(f_, offset, buffer, n) == n;
-  }
-  int64_t size() const { return size_; }
-
-  // The raw bytes of an entry's values: in the entry itself when they fit
-  // in four bytes, else at the offset it holds. False when the values are
-  // too many or lie outside the file.
-  bool raw(const Entry& e, std::vector<uint8_t>& out) const {
-    int ts = type_size(e.type);
-    uint64_t bytes = uint64_t(ts) * e.count;
-    if (ts == 0 || e.count > kMaxValues) return false;
-    out.resize(size_t(bytes));
-    if (bytes <= 4) {
-      memcpy(out.data(), e.field, size_t(bytes));
-      return true;
-    }
-    return read(int64_t(u32(e.field)), out.data(), size_t(bytes));
-  }
-
-  // The values of an integer, rational or floating entry as doubles.
-  bool values(const Entry& e, std::vector<double>& out) const {
-    std::vector<uint8_t> b;
-    out.clear();
-    if (e.type == T_ASCII || !raw(e, b)) return false;
-    int ts = type_size(e.type);
-    for (uint32_t i = 0; i < e.count; i++) {
-      const uint8_t* p = b.data() + size_t(i) * ts;
-      double v = 0.0;
-      switch (e.type) {
-        case T_BYTE: case T_UNDEF: v = p[0]; break;
-        case T_SBYTE: v = int8_t(p[0]); break;
-        case T_SHORT: v = u16(p); break;
-        case T_SSHORT: v = int16_t(u16(p)); break;
-        case T_LONG: v = u32(p); break;
-        case T_SLONG: v = int32_t(u32(p)); break;
-        case T_RATIONAL: v = u32(p + 4) ? double(u32(p)) / u32(p + 4) : 0.0; break;
-        case T_SRATIONAL:
-          v = u32(p + 4) ? double(int32_t(u32(p))) / int32_t(u32(p + 4)) : 0.0;
-          break;
-        case T_FLOAT: {
-          uint32_t w = u32(p);
-          float fl;
-          memcpy(&fl, &w, sizeof fl);
-          v = fl;
-          break;
-        }
-        case T_DOUBLE: v = f64(p); break;
-      }
-      out.push_back(v);
-    }
-    return true;
-  }
+  GdalErrors() { CPLPushErrorHandlerEx(handler, this); }
+  ~GdalErrors() { CPLPopErrorHandler(); }
+  GdalErrors(const GdalErrors&) = delete;
+  GdalErrors& operator=(const GdalErrors&) = delete;
+  const std::string& first() const { return first_; }
+  std::string or_else(const char* text) const { return first_.empty() ? text : first_; }
 
  private:
-  FILE* f_;
-  int64_t size_;
-  bool big_;
+  static void CPL_STDCALL handler(CPLErr cls, CPLErrorNum, const char* msg) {
+    auto* self = static_cast<GdalErrors*>(CPLGetErrorHandlerUserData());
+    if (!self) return;
+    if (cls >= CE_Failure && self->first_.empty()) self->first_ = msg ? msg : "";
+    else MESS_print(MESS_DEBUG, "GDAL: %s\n", msg ? msg : "");
+  }
+  std::string first_;
 };
 
-// What the directory said.
-struct TiffInfo {
-  uint32_t width = 0, height = 0;
-  uint32_t bits = 1, bits_count = 1, samples = 1, compression = 1;
-  uint32_t rows_per_strip = 0, tile_w = 0, tile_h = 0;
-  bool tiled = false;
-  std::vector<double> offsets, counts;
-  std::string make, model, datetime;
-  std::vector<double> scale, tie, transform, geo_doubles;
-  int kind = 0;  // 2 geographic, 7 Mercator, else unknown
-  bool spherical = false;  // web Mercator: spherical formulas
-  std::map<size_t, int> double_keys;  // index in the double parameters -> key
+struct DatasetClose {
+  void operator()(GDALDatasetH h) const { GDALClose(h); }
+};
+using Dataset = std::unique_ptr<std::remove_pointer_t<GDALDatasetH>, DatasetClose>;
+struct SrsFree {
+  void operator()(OGRSpatialReferenceH h) const { OSRDestroySpatialReference(h); }
+};
+using Srs = std::unique_ptr<std::remove_pointer_t<OGRSpatialReferenceH>, SrsFree>;
+
+// One band's samples as read: bytes, or floats for every other type.
+struct Plane {
+  std::vector<uint8_t> b;
+  std::vector<float> f;
+  double scale = 1.0, offset = 0.0;
+  bool bytes() const { return !b.empty(); }
+  double at(size_t i) const { return bytes() ? double(b[i]) : double(f[i]); }
 };
 
-std::string join_values(const std::vector<double>& v, const char* fmt) {
-  std::string s;
-  char buf[64];
-  for (double d : v) {
-    snprintf(buf, sizeof buf, fmt, d);
-    s += buf;
+// What Alt-v reads: the last image's values and where its pixels are.
+struct LastImage {
+  bool valid = false;
+  int width = 0, height = 0;
+  std::vector<Plane> bands;  // one (grey) or three (red, green, blue)
+  std::vector<uint8_t> missing;
+  Domain domain;
+  std::string crs;
+  double transform[6] = {0, 1, 0, 0, 0, 1};
+};
+LastImage last;
+
+struct Range {
+  double low = 0.0, high = 0.0;
+  bool set() const { return low < high; }
+};
+Range user_range;
+
+// ---- Placement ---------------------------------------------------------
+
+// The "+key=value" words of a PROJ string.
+std::map<std::string, std::string> proj_words(const std::string& text) {
+  std::map<std::string, std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    size_t j = text.find(' ', i);
+    if (j == std::string::npos) j = text.size();
+    std::string w = text.substr(i, j - i);
+    if (!w.empty() && w[0] == '+') {
+      const size_t eq = w.find('=');
+      if (eq == std::string::npos) words[w.substr(1)] = "";
+      else words[w.substr(1, eq - 1)] = w.substr(eq + 1);
+    }
+    i = j;
   }
-  return s;
+  return words;
 }
 
-void geo_keys(const std::vector<double>& k, TiffInfo& info) {
-  MESS_print(kTrace, "Tag: GeoKeyDir SHORT %zu:\n", k.size());
-  if (k.size() < 4) return;
-  size_t nkeys = std::min<size_t>(size_t(k[3]), (k.size() - 4) / 4);
-  for (size_t i = 0; i < nkeys; i++) {
-    int id = int(k[4 + 4 * i]), loc = int(k[5 + 4 * i]), count = int(k[6 + 4 * i]);
-    int value = int(k[7 + 4 * i]);
-    MESS_print(kTrace, "   %d,%d,%d,%d\n", id, loc, count, value);
-    if (loc == 0) {
-      if (id == 1024 && value == 2) info.kind = 2;
-      if (id == 3075) info.kind = value;
-      if (id == 3072 && mercator_epsg(value)) {
-        info.kind = 7;
-        info.spherical = value != 3395 && value != 54004;
-      }
-    } else if (loc == 34736) {
-      info.double_keys[size_t(value)] = id;
+double word(const std::map<std::string, std::string>& w, const char* key, double fallback) {
+  auto it = w.find(key);
+  if (it == w.end() || it->second.empty()) return fallback;
+  char* end = nullptr;
+  const double v = strtod(it->second.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(v) ? v : fallback;
+}
+
+// How the file's coordinates (metres, or degrees for latitude/longitude)
+// become the map module's: ours = (file - false origin) * factor + offset.
+struct Candidate {
+  Domain d;
+  double factor = 1.0;
+  double x0 = 0.0, y0 = 0.0;
+  double xoff = 0.0, yoff = 0.0;
+};
+
+// The domain of the file's projection if it is one of the map module's.
+// Whether the earth agrees too (a sphere of the module's size, or the
+// geostationary view's ellipsoid) is left to the check against PROJ.
+bool candidate(OGRSpatialReferenceH srs, Candidate* c) {
+  char* text = nullptr;
+  if (OSRExportToProj4(srs, &text) != OGRERR_NONE || !text) {
+    CPLFree(text);
+    return false;
+  }
+  const std::string p4 = text;
+  CPLFree(text);
+  MESS_print(kTrace, "Coordinate system: %s\n", p4.c_str());
+  const auto w = proj_words(p4);
+  auto it = w.find("proj");
+  if (it == w.end()) return false;
+  const std::string proj = it->second;
+  OGRErr err = OGRERR_NONE;
+  const double a = OSRGetSemiMajor(srs, &err);
+  const double b = OSRGetSemiMinor(srs, &err);
+  if (!(a > 0.0) || !(b > 0.0)) return false;
+  const double lat0 = word(w, "lat_0", 0.0), lon0 = word(w, "lon_0", 0.0);
+  const double k0 = word(w, "k_0", word(w, "k", 1.0));
+  c->x0 = word(w, "x_0", 0.0);
+  c->y0 = word(w, "y_0", 0.0);
+  Domain& d = c->d;
+  DOM_init(&d);
+  d.plon = float(lon0);
+  if (proj == "longlat" || proj == "latlong") {
+    d.proj = DOM_LATLON;
+    c->x0 = c->y0 = 0.0;
+    // Angular units other than degrees are not the module's.
+    if (std::fabs(OSRGetAngularUnits(srs, nullptr) - M_PI / 180.0) > 1e-12) return false;
+    d.plat = 0.0f;
+    d.plon = float(word(w, "lon_0", 0.0));
+    return true;
+  }
+  if (w.count("pm") && word(w, "pm", 1.0) != 0.0) return false;
+  if (proj == "merc") {
+    const double ts = word(w, "lat_ts", 0.0);
+    d.proj = DOM_MERC;
+    d.plat = 0.0f;
+    c->factor = kEarthRad / (a * (w.count("lat_ts") ? std::cos(ts * M_PI / 180.0) : k0));
+    return true;
+  }
+  if (proj == "stere" && std::fabs(std::fabs(lat0) - 90.0) < 1e-9) {
+    const double s = lat0 > 0 ? 1.0 : -1.0;
+    double ts = word(w, "lat_ts", -9999.0);
+    if (ts == -9999.0) ts = s * std::asin(std::clamp(2.0 * k0 - 1.0, -1.0, 1.0)) * 180.0 / M_PI;
+    d.proj = DOM_PSTEREO;
+    d.plat = float(lat0);
+    d.param[0] = float(ts);
+    c->factor = kEarthRad / (a * (w.count("lat_ts") ? k0 : 1.0));
+    return true;
+  }
+  if (proj == "lcc") {
+    const double lat1 = word(w, "lat_1", lat0), lat2 = word(w, "lat_2", lat1);
+    d.proj = DOM_LAMB;
+    d.plat = float(lat1);
+    d.param[0] = float(lat1);
+    d.param[1] = float(lat2);
+    c->factor = kEarthRad / (a * k0);
+    // The module's cone has its origin at the pole; the file's at lat_0.
+    Domain probe = d;
+    probe.clat = float(lat1);
+    probe.clon = float(lon0);
+    MAP_domain(&probe);
+    float x = 0.0f, y = 0.0f;
+    if (!MAP_tran(float(lat0), float(lon0), &x, &y)) return false;
+    c->yoff = y;
+    return true;
+  }
+  if (proj == "geos") {
+    const double h = word(w, "h", 0.0);
+    if (!(h > 0.0)) return false;
+    d.proj = DOM_SAT;
+    d.plat = 0.0f;
+    d.param[0] = float((h + a) / 100000.0);
+    d.param[1] = 1.0f;  // scan angles
+    if (w.count("sweep") && w.at("sweep") == "x") d.param[2] = 1.0f;
+    d.ellipse = a != b ? 1 : 0;
+    c->factor = double(d.param[0]) / h;
+    return true;
+  }
+  if (proj == "ortho" || proj == "laea") {
+    d.proj = proj == "ortho" ? DOM_ORTHO : DOM_LAMBAZ;
+    d.plat = float(lat0);
+    c->factor = kEarthRad / a;
+    return true;
+  }
+  if (proj == "moll") {
+    d.proj = DOM_MOLL;
+    d.plat = 0.0f;
+    c->factor = kEarthRad / (std::sqrt(2.0) * a);
+    return true;
+  }
+  return false;
+}
+
+// Fills the candidate's centre and spacing from the grid transform and
+// checks it against PROJ's placement of a grid of probe pixels. True when
+// the domain places every probe to kDomainTolerance of a pixel.
+bool place_by_domain(Candidate& c, const double gt[6], int w, int h, double to_metre,
+                     const std::string& pipeline) {
+  if (gt[2] != 0.0 || gt[4] != 0.0 || !(gt[1] > 0.0) || !(gt[5] < 0.0)) return false;
+  const double unit = c.d.proj == DOM_LATLON ? 1.0 : to_metre;
+  auto ours = [&](double fx, double fy, double* x, double* y) {
+    *x = (fx * unit - c.x0) * c.factor + c.xoff;
+    *y = (fy * unit - c.y0) * c.factor + c.yoff;
+  };
+  Domain& d = c.d;
+  double cx, cy;
+  ours(gt[0] + gt[1] * w / 2.0, gt[3] + gt[5] * h / 2.0, &cx, &cy);
+  Domain probe = d;
+  probe.clat = d.plat == -9999.0f ? 0.0f : d.plat;
+  probe.clon = d.plon;
+  probe.nx = probe.ny = 2;
+  probe.dx = probe.dy = 1.0f;
+  MAP_domain(&probe);
+  float clat = 0.0f, clon = 0.0f;
+  if (!MAP_untran(float(cx), float(cy), &clat, &clon) || clat == -9999.0f) return false;
+  d.clat = clat;
+  d.clon = clon;
+  if (d.proj == DOM_LATLON) d.plon = clon;
+  d.dx = float(gt[1] * unit * c.factor);
+  d.dy = float(-gt[5] * unit * c.factor);
+  d.nx = w;
+  d.ny = h;
+  MAP_domain(&d);
+  int probed = 0;
+  double worst = 0.0;
+  for (int pj = 0; pj <= 4; ++pj) {
+    for (int pi = 0; pi <= 4; ++pi) {
+      const double col = (w - 1) * pi / 4.0, row = (h - 1) * pj / 4.0;
+      double lat, lon;
+      if (!SAT_crs_unlocate(pipeline, gt, row, col, &lat, &lon)) continue;
+      float x, y, e = -9999.0f, l = -9999.0f;
+      if (!MAP_tran(float(lat), float(lon), &x, &y) || MAP_grid_untran(x, y, &e, &l) < 0) return false;
+      worst = std::max({worst, std::fabs(e - col), std::fabs(l - row)});
+      ++probed;
     }
   }
+  MESS_print(kTrace, "Domain check: %d probes, worst %.4f pixel\n", probed, worst);
+  return probed >= 4 && worst <= kDomainTolerance;
 }
 
-// One directory entry: traced, and kept when the reader needs it.
-void take_entry(const TiffFile& t, const Entry& e, TiffInfo& info) {
-  std::vector<double> v;
-  if (e.type == T_ASCII) {
-    std::vector<uint8_t> b;
-    std::string text;
-    if (t.raw(e, b)) {
-      text.assign(b.begin(), b.end());
-      text = text.substr(0, text.find('\0'));
-    }
-    if (e.count < 5) {
-      MESS_print(kTrace, "Tag: %d ASCII %u %s\n", e.tag, e.count, text.c_str());
-    } else {
-      MESS_print(kTrace, "Tag: %d ASCII %u %u\n", e.tag, e.count, t.u32(e.field));
-      MESS_print(kTrace, "  Data: %s\n", text.c_str());
-    }
-    if (e.tag == 271) info.make = text.substr(0, 29);
-    if (e.tag == 272) info.model = text.substr(0, 29);
-    if (e.tag == 306) info.datetime = text.substr(0, 49);
+// Gives the image its domain, or its PROJ placement, or neither (a file
+// without a georeference). The current map domain is kept.
+void place(GDALDatasetH ds, int w, int h, double scale_x, double scale_y, IMG_report* image,
+           std::string* crs_name = nullptr) {
+  DOM_init(&image->domain);
+  image->domain.nx = w;
+  image->domain.ny = h;
+  double gt[6];
+  const char* wkt = GDALGetProjectionRef(ds);
+  if (GDALGetGeoTransform(ds, gt) != CE_None || !wkt || !*wkt) {
+    MESS_print(kTrace, "No georeference\n");
     return;
   }
-  if (type_size(e.type) == 0 || (e.type != T_SHORT && e.type != T_LONG &&
-                                 e.type != T_RATIONAL && e.type != T_DOUBLE)) {
-    MESS_print(kTrace, "Tag: %d %d %u %u\n", e.tag, e.type, e.count, t.u32(e.field));
+  // The grid read may be coarser than the file's.
+  gt[1] *= scale_x;
+  gt[2] *= scale_y;
+  gt[4] *= scale_x;
+  gt[5] *= scale_y;
+  Srs srs(OSRNewSpatialReference(wkt));
+  if (!srs) return;
+  OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
+  std::string error;
+  const std::string pipeline = SAT_crs_pipeline(wkt, &error);
+  if (pipeline.empty()) {
+    MESS_print(MESS_WARN, "SAT_read_TIFF: coordinate system not used: %s\n", error.c_str());
     return;
   }
-  if (!t.values(e, v)) {
-    MESS_print(MESS_WARN, "SAT_read_TIFF: Values of tag %d (%u of type %d) are outside the file\n",
-               e.tag, e.count, e.type);
-    return;
-  }
-  bool trace = MESS_check(kTrace);
-  switch (e.type) {
-    case T_SHORT:
-      if (e.tag == 34735) {
-        geo_keys(v, info);
-        return;
-      }
-      if (trace) {
-        if (e.count == 1) MESS_print(kTrace, "Tag: %d SHORT %u %d\n", e.tag, e.count, int(v[0]));
-        else MESS_print(kTrace, "Tag: %d SHORT %u:  %s\n", e.tag, e.count,
-                        join_values(v, "%.0f,").c_str());
-      }
-      break;
-    case T_LONG:
-      if (trace) {
-        if (e.count == 1) MESS_print(kTrace, "Tag: %d LONG %u %.0f\n", e.tag, e.count, v[0]);
-        else if (e.tag == 273 || e.tag == 279 || e.tag == 324 || e.tag == 325)
-          MESS_print(kTrace, "Tag: %d LONG %u:  \n", e.tag, e.count);
-        else MESS_print(kTrace, "Tag: %d LONG %u:  %s\n", e.tag, e.count,
-                        join_values(v, "%.0f,").c_str());
-      }
-      break;
-    case T_RATIONAL:
-      if (trace)
-        MESS_print(kTrace, "Tag: %d RATIONAL %u:  %s\n", e.tag, e.count,
-                   join_values(v, "%f,").c_str());
-      return;
-    case T_DOUBLE:
-      if (trace)
-        MESS_print(kTrace, "Tag: %d DOUBLE %u:  %s\n", e.tag, e.count,
-                   join_values(v, "%f,").c_str());
-      if (e.tag == 33550) info.scale = v;
-      if (e.tag == 33922) info.tie = v;
-      if (e.tag == 34264) info.transform = v;
-      if (e.tag == 34736) info.geo_doubles = v;
-      return;
-  }
-  // Integer tags (SHORT or LONG).
-  uint32_t first = v.empty() ? 0 : uint32_t(v[0]);
-  switch (e.tag) {
-    case 256: info.width = first; break;
-    case 257: info.height = first; break;
-    case 258:
-      info.bits = first;
-      info.bits_count = e.count;
-      for (double b : v)
-        if (uint32_t(b) != first) info.bits = uint32_t(b);  // mixed sizes are refused below
-      break;
-    case 259: info.compression = first; break;
-    case 273: info.offsets = v; break;
-    case 277: info.samples = first; break;
-    case 278: info.rows_per_strip = first; break;
-    case 279: info.counts = v; break;
-    case 322: info.tile_w = first, info.tiled = true; break;
-    case 323: info.tile_h = first, info.tiled = true; break;
-    case 324: info.offsets = v, info.tiled = true; break;
-    case 325: info.counts = v; break;
-  }
-}
-
-double geo_double(const TiffInfo& info, int key, double fallback) {
-  for (const auto& [index, id] : info.double_keys)
-    if (id == key && index < info.geo_doubles.size()) return info.geo_doubles[index];
-  return fallback;
-}
-
-// Fills the domain from the georeference; the current map domain is kept.
-void set_domain(const TiffInfo& info, IMG_report* image) {
-  Domain& dom = image->domain;
-  const double w = info.width, h = info.height;
-  // Upper-left corner and pixel size, from the model transformation or from
-  // the tie point and pixel scale.
-  double ox, oy, sx, sy;
-  if (info.transform.size() >= 8) {
-    sx = info.transform[0];
-    sy = -info.transform[5];
-    ox = info.transform[3];
-    oy = info.transform[7];
-  } else if (info.tie.size() >= 5 && info.scale.size() >= 2) {
-    sx = info.scale[0];
-    sy = info.scale[1];
-    ox = info.tie[3] - info.tie[0] * sx;
-    oy = info.tie[4] + info.tie[1] * sy;
-  } else {
-    if (info.kind == 2 || info.kind == 7)
-      MESS_print(MESS_WARN, "SAT_read_TIFF: No pixel scale or tie point; image not located\n");
-    return;
-  }
-  // Central longitude: the projection centre, or the natural origin that
-  // other writers give for Mercator.
-  double plon = geo_double(info, 3088, geo_double(info, 3080, 0.0));
+  MESS_print(kTrace, "Pipeline: %s\n", pipeline.c_str());
   Domain saved;
   MAP_get_domain(&saved);
-  dom.nx = int(info.width);
-  dom.ny = int(info.height);
-  if (info.kind == 2) {
-    dom.proj = DOM_LATLON;
-    dom.plat = dom.plon = 0.0f;
-    dom.dx = float(sx);
-    dom.dy = float(sy);
-    // The middle of the raster: half its size from the corner, also for odd sizes.
-    dom.clat = float(oy - h / 2.0 * sy);
-    dom.clon = float(ox + w / 2.0 * sx);
-  } else if (info.kind == 7) {
-    double fe = geo_double(info, 3082, 0.0), fn = geo_double(info, 3083, 0.0);
-    double ulx = ox - fe, uly = oy - fn;
-    double lrx = ulx + w * sx, lry = uly - h * sy;
-    MESS_print(kTrace, "plon: %f\n", plon);
-    MESS_print(kTrace, "UL: %.0f %.0f\n", ulx, uly);
-    MESS_print(kTrace, "LR: %.0f %.0f\n", lrx, lry);
-    double cx = (ulx + lrx) / 2.0, cy = (uly + lry) / 2.0;
-    MESS_print(kTrace, "Center: %.2f %.2f\n", cx / 100000.0, cy / 100000.0);
-    // The file's metres belong to its own earth (WGS 84 unless a semi-major
-    // axis is given; a sphere of that radius for the web Mercator codes);
-    // the map module's Mercator uses its own sphere. The centre is located
-    // on the file's earth and the spacing rescaled to the map's sphere.
-    const double a = geo_double(info, 2057, 6378137.0);
-    const double e2 = info.spherical ? 0.0 : 0.00669437999014;
-    const double e = std::sqrt(e2);
-    double lat = std::atan(std::sinh(cy / a));
-    for (int i = 0; i < 8 && e2 > 0.0; i++) {
-      double es = e * std::sin(lat);
-      lat = M_PI / 2 - 2 * std::atan(std::exp(-cy / a) * std::pow((1 - es) / (1 + es), e / 2));
+  Candidate c;
+  const double to_metre = OSRIsGeographic(srs.get()) ? 1.0 : OSRGetLinearUnits(srs.get(), nullptr);
+  const bool by_domain = candidate(srs.get(), &c) && place_by_domain(c, gt, w, h, to_metre, pipeline);
+  MAP_domain(&saved);
+  if (by_domain) {
+    image->domain = c.d;
+    MESS_print(kTrace, "Proj: %d\n", c.d.proj);
+    return;
+  }
+  image->crs = pipeline;
+  std::copy(gt, gt + 6, image->crs_transform);
+  const char* name = OSRGetName(srs.get());
+  if (crs_name) *crs_name = name ? name : pipeline;
+}
+
+// The make and model tags of the first image directory, which GDAL does not
+// pass on: read through libtiff, whose complaints GDAL routes to the error
+// handler of the read.
+void make_and_model(const char* name, std::string* make, std::string* model) {
+  TIFF* t = TIFFOpen(name, "r");
+  if (!t) return;
+  char* v = nullptr;
+  if (TIFFGetField(t, TIFFTAG_MAKE, &v) == 1 && v) *make = std::string(v).substr(0, 29);
+  v = nullptr;
+  if (TIFFGetField(t, TIFFTAG_MODEL, &v) == 1 && v) *model = std::string(v).substr(0, 29);
+  TIFFClose(t);
+}
+
+// ---- Pixels --------------------------------------------------------------
+
+double meta_number(GDALRasterBandH band, const char* key, bool* found) {
+  const char* v = GDALGetMetadataItem(band, key, nullptr);
+  *found = false;
+  if (!v) return 0.0;
+  char* end = nullptr;
+  const double d = strtod(v, &end);
+  *found = end != v && std::isfinite(d);
+  return d;
+}
+
+// The band's stated valid range, in its raw units.
+Range valid_range(GDALRasterBandH band) {
+  Range r;
+  bool f1 = false, f2 = false;
+  if (const char* v = GDALGetMetadataItem(band, "valid_range", nullptr)) {
+    double lo, hi;
+    if (sscanf(v, " %lf%*[ ,]%lf", &lo, &hi) == 2 || sscanf(v, " {%lf,%lf}", &lo, &hi) == 2) {
+      r.low = lo;
+      r.high = hi;
+      return r;
     }
-    double lon = plon + cx / a * 180.0 / M_PI;
-    lon = std::remainder(lon, 360.0);
-    dom.proj = DOM_MERC;
-    dom.plat = 0.0f;
-    dom.plon = float(plon);
-    dom.ellipse = 1;
-    // One degree of longitude in map units gives the map's earth radius.
-    Domain probe = dom;
-    probe.clat = probe.clon = 0.0f;
-    MAP_domain(&probe);
-    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
-    MAP_tran(0.0f, float(plon), &x0, &y0);
-    MAP_tran(0.0f, float(plon + 1.0), &x1, &y1);
-    double units_per_metre = (double(x1) - x0) * 180.0 / M_PI / a;
-    double sl = std::sin(lat);
-    dom.dx = float(sx * units_per_metre);
-    dom.dy = float(sy * units_per_metre * (1 - e2 * sl * sl) / (1 - e2));
-    dom.clat = float(lat * 180.0 / M_PI);
-    dom.clon = float(lon);
+  }
+  const double lo = meta_number(band, "valid_min", &f1), hi = meta_number(band, "valid_max", &f2);
+  if (f1 && f2) {
+    r.low = lo;
+    r.high = hi;
+  }
+  return r;
+}
+
+// The 2nd and 98th percentile of the valid values (at most about a million
+// of them are looked at).
+Range percentiles(const std::vector<float>& v, const std::vector<uint8_t>& missing) {
+  const size_t step = std::max<size_t>(1, v.size() / 1000000);
+  std::vector<float> s;
+  for (size_t i = 0; i < v.size(); i += step)
+    if (!missing[i]) s.push_back(v[i]);
+  Range r;
+  if (s.empty()) return r;
+  auto at = [&](double q) {
+    const size_t k = std::min(s.size() - 1, size_t(q * double(s.size() - 1) + 0.5));
+    std::nth_element(s.begin(), s.begin() + long(k), s.end());
+    return double(s[k]);
+  };
+  r.low = at(0.02);
+  r.high = at(0.98);
+  return r;
+}
+
+const char* type_name(GDALDataType t) { return GDALGetDataTypeName(t); }
+
+struct Failure {
+  std::string text;
+};
+
+// Reads the bands the picture is made of, fills the display values.
+void read_pixels(GDALDatasetH ds, int fw, int fh, int w, int h, IMG_report* image, LastImage& keep) {
+  const int nbands = GDALGetRasterCount(ds);
+  if (nbands < 1) throw Failure{"no raster bands"};
+  // Red, green and blue when the file says so; else the first band.
+  std::vector<int> use;
+  {
+    int r = 0, g = 0, b = 0;
+    for (int i = 1; i <= nbands; ++i) {
+      switch (GDALGetRasterColorInterpretation(GDALGetRasterBand(ds, i))) {
+        case GCI_RedBand: r = r ? r : i; break;
+        case GCI_GreenBand: g = g ? g : i; break;
+        case GCI_BlueBand: b = b ? b : i; break;
+        default: break;
+      }
+    }
+    if (r && g && b) use = {r, g, b};
+    else use = {1};
+  }
+  GDALRasterBandH first = GDALGetRasterBand(ds, use[0]);
+  const GDALDataType type = GDALGetRasterDataType(first);
+  if (GDALDataTypeIsComplex(type))
+    throw Failure{std::string("complex samples (") + type_name(type) + ") are not read"};
+  GDALColorTableH palette = use.size() == 1 && GDALGetRasterColorInterpretation(first) == GCI_PaletteIndex
+                                ? GDALGetRasterColorTable(first)
+                                : nullptr;
+  const size_t npix = size_t(w) * size_t(h);
+  keep.missing.assign(npix, 0);
+  keep.bands.clear();
+  bool all_bytes = true;
+  std::vector<uint8_t> all_nodata(npix, 1);
+  for (int bi : use) {
+    GDALRasterBandH band = GDALGetRasterBand(ds, bi);
+    const GDALDataType bt = GDALGetRasterDataType(band);
+    if (GDALDataTypeIsComplex(bt)) throw Failure{"complex samples are not read"};
+    Plane plane;
+    int has = 0;
+    plane.scale = GDALGetRasterScale(band, &has);
+    if (!has) plane.scale = 1.0;
+    plane.offset = GDALGetRasterOffset(band, &has);
+    if (!has) plane.offset = 0.0;
+    GDALRasterIOExtraArg extra;
+    INIT_RASTERIO_EXTRA_ARG(extra);
+    CPLErr err;
+    if (bt == GDT_Byte) {
+      plane.b.resize(npix);
+      err = GDALRasterIOEx(band, GF_Read, 0, 0, fw, fh, plane.b.data(), w, h, GDT_Byte, 0, 0, &extra);
+    } else {
+      all_bytes = false;
+      plane.f.resize(npix);
+      err = GDALRasterIOEx(band, GF_Read, 0, 0, fw, fh, plane.f.data(), w, h, GDT_Float32, 0, 0, &extra);
+    }
+    if (err != CE_None) throw Failure{""};
+    // Missing where the band's mask says so: its nodata value, the
+    // dataset's alpha band or internal mask; and NaN.
+    const int flags = GDALGetMaskFlags(band);
+    std::vector<uint8_t> mask;
+    if (!(flags & GMF_ALL_VALID)) {
+      mask.resize(npix);
+      GDALRasterBandH m = GDALGetMaskBand(band);
+      if (!m || GDALRasterIOEx(m, GF_Read, 0, 0, fw, fh, mask.data(), w, h, GDT_Byte, 0, 0, &extra) != CE_None)
+        throw Failure{""};
+    }
+    for (size_t i = 0; i < npix; ++i) {
+      const bool nan = !plane.bytes() && std::isnan(plane.f[i]);
+      const bool masked = !mask.empty() && mask[i] == 0;
+      if (nan || (masked && (flags & GMF_PER_DATASET))) keep.missing[i] = 1;
+      if (!(nan || masked)) all_nodata[i] = 0;
+    }
+    keep.bands.push_back(std::move(plane));
+  }
+  // A pixel whose every band holds its nodata value is missing.
+  for (size_t i = 0; i < npix; ++i)
+    if (all_nodata[i]) keep.missing[i] = 1;
+
+  image->data.assign(npix, 0);
+  const bool any_missing = std::find(keep.missing.begin(), keep.missing.end(), 1) != keep.missing.end();
+  if (all_bytes) {
+    std::vector<uint8_t> lut(256);
+    for (int v = 0; v < 256; ++v) {
+      lut[size_t(v)] = uint8_t(v);
+      if (palette) {
+        const GDALColorEntry* e = GDALGetColorEntry(palette, v);
+        if (e) lut[size_t(v)] = uint8_t(std::clamp(std::lround(0.299 * e->c1 + 0.587 * e->c2 + 0.114 * e->c3), 0L, 255L));
+      }
+    }
+    for (size_t i = 0; i < npix; ++i) {
+      if (keep.missing[i]) continue;
+      if (keep.bands.size() == 3) {
+        const double y = 0.299 * keep.bands[0].b[i] + 0.587 * keep.bands[1].b[i] + 0.114 * keep.bands[2].b[i];
+        image->data[i] = uint8_t(std::min(255L, std::lround(y)));
+      } else {
+        image->data[i] = lut[keep.bands[0].b[i]];
+      }
+      // 0 is the missing colour: valid zeros show as 1 beside missing pixels.
+      if (any_missing && image->data[i] == 0) image->data[i] = 1;
+    }
+    return;
+  }
+  // Wide or floating samples: one plane of raw values, stretched.
+  std::vector<float> raw(npix);
+  for (size_t i = 0; i < npix; ++i) {
+    if (keep.bands.size() == 3)
+      raw[i] = float(0.299 * keep.bands[0].at(i) + 0.587 * keep.bands[1].at(i) + 0.114 * keep.bands[2].at(i));
+    else
+      raw[i] = float(keep.bands[0].at(i));
+    if (!std::isfinite(raw[i])) keep.missing[i] = 1;
+  }
+  Range r = user_range;
+  const char* from = "plot parameter range";
+  if (!r.set()) {
+    r = valid_range(first);
+    from = "valid range";
+  }
+  if (!r.set()) {
+    r = percentiles(raw, keep.missing);
+    from = "2nd-98th percentile";
+  }
+  MESS_print(MESS_OUT2, "Stretch (%s): %g to %g\n", from, r.low, r.high);
+  const double span = r.high - r.low;
+  for (size_t i = 0; i < npix; ++i) {
+    if (keep.missing[i]) continue;
+    double v = span > 0.0 ? 1.0 + 254.0 * (double(raw[i]) - r.low) / span : 128.0;
+    v = std::clamp(v, 1.0, 255.0);
+    image->data[i] = uint8_t(std::lround(v));
+  }
+}
+
+// How many file pixels one pixel of the plot spans at the plot's centre,
+// located as the image is placed; 0 when the centre is not on the image.
+double plot_ratio(const Domain* plot, const IMG_report& placed) {
+  if (!plot || plot->proj < 1 || plot->proj > 9 || plot->nx < 2 || plot->ny < 2) return 0.0;
+  if (placed.crs.empty() && placed.domain.proj == -9999) return 0.0;
+  Domain saved;
+  MAP_get_domain(&saved);
+  double at[3][2] = {};
+  int found = 0;
+  const float ci = float(plot->nx / 2), cj = float(plot->ny / 2);
+  const float probe[3][2] = {{ci, cj}, {ci + 1, cj}, {ci, cj + 1}};
+  for (const auto& pt : probe) {
+    MAP_domain(plot);
+    float x, y, lat, lon;
+    if (MAP_grid_tran(pt[0], pt[1], &x, &y) < 0 || !MAP_untran(x, y, &lat, &lon) || lat == -9999.0f) break;
+    float e = -9999.0f, l = -9999.0f;
+    if (!placed.crs.empty()) {
+      const double la = lat, lo = lon;
+      uint8_t ok = 0;
+      if (!SAT_crs_locate(placed, 1, &la, &lo, &l, &e, &ok) || !ok) break;
+    } else {
+      MAP_domain(&placed.domain);
+      if (!MAP_tran(lat, lon, &x, &y) || MAP_grid_untran(x, y, &e, &l) < 0) break;
+    }
+    at[found][0] = e;
+    at[found][1] = l;
+    ++found;
   }
   MAP_domain(&saved);
+  if (found < 3) return 0.0;
+  const double d1 = std::hypot(at[1][0] - at[0][0], at[1][1] - at[0][1]);
+  const double d2 = std::hypot(at[2][0] - at[0][0], at[2][1] - at[0][1]);
+  return std::min(d1, d2);
 }
 
-}  // namespace
-
-size_t TIFF_unpack_bits(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
-  size_t i = 0, o = 0;
-  while (o < out_size && i < in_size) {
-    int n = in[i++];
-    if (n < 128) {
-      size_t run = std::min<size_t>({size_t(n) + 1, in_size - i, out_size - o});
-      memcpy(out + o, in + i, run);
-      i += size_t(n) + 1;
-      o += run;
-    } else if (n > 128) {
-      if (i >= in_size) break;
-      size_t run = std::min<size_t>(size_t(257 - n), out_size - o);
-      memset(out + o, in[i++], run);
-      o += run;
+// The size to read: the file's, or smaller when a plot pixel spans two file
+// pixels or more: the largest overview of the file whose pixels are no
+// larger than a plot pixel (read as it is), or, without overviews, every
+// f-th pixel (f the whole number of file pixels a plot pixel spans). Also
+// smaller when the file is too large to hold.
+void read_size(GDALDatasetH ds, double ratio, int fw, int fh, int* w, int* h) {
+  *w = fw;
+  *h = fh;
+  if (std::isfinite(ratio) && ratio >= 2.0) {
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    const int n = GDALGetOverviewCount(band);
+    double best = 1.0;
+    for (int i = 0; i < n; ++i) {
+      GDALRasterBandH o = GDALGetOverview(band, i);
+      if (!o) continue;
+      const int ow = GDALGetRasterBandXSize(o), oh = GDALGetRasterBandYSize(o);
+      if (ow < 1 || oh < 1) continue;
+      const double factor = double(fw) / ow;
+      if (factor <= ratio && factor > best) {
+        best = factor;
+        *w = ow;
+        *h = oh;
+      }
+    }
+    if (n == 0) {
+      const int f = int(std::min(ratio, 1e6));
+      *w = std::max(1, (fw + f - 1) / f);
+      *h = std::max(1, (fh + f - 1) / f);
     }
   }
-  return o;
+  for (int f = 2; uint64_t(*w) * uint64_t(*h) > kMaxPixels; ++f) {
+    *w = std::max(1, (fw + f - 1) / f);
+    *h = std::max(1, (fh + f - 1) / f);
+  }
+  if (*w != fw || *h != fh) MESS_print(MESS_OUT2, "Reading %dx%d of %dx%d pixels\n", *w, *h, fw, fh);
 }
 
-int SAT_read_TIFF(const char* name, IMG_report* image) {
-  IMG_init(image);
-  image->source = 59;
-  ReaderFile file = reader_open(name);
-  if (!file) {
-    MESS_print(MESS_ERROR, "SAT_read_TIFF: Unable to open file:%s\n", name ? name : "");
-    return -1;
+void read_file(const char* name, IMG_report* image, const Domain* plot) {
+  GdalErrors errors;
+  const char* const drivers[] = {"GTiff", nullptr};
+  Dataset ds(GDALOpenEx(name, GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr));
+  if (!ds) throw Failure{errors.or_else("GDAL cannot open it")};
+  const int fw = GDALGetRasterXSize(ds.get()), fh = GDALGetRasterYSize(ds.get());
+  MESS_print(kTrace, "Height: %d\n", fh);
+  MESS_print(kTrace, "Width: %d\n", fw);
+  if (fw < 1 || fh < 1) throw Failure{"Invalid image size " + std::to_string(fw) + "x" + std::to_string(fh)};
+  if (GDALGetRasterCount(ds.get()) < 1) throw Failure{"no raster bands"};
+  GDALRasterBandH b1 = GDALGetRasterBand(ds.get(), 1);
+  MESS_print(kTrace, "Depth: %d (%s, %d bands)\n", GDALGetDataTypeSizeBits(GDALGetRasterDataType(b1)),
+             type_name(GDALGetRasterDataType(b1)), GDALGetRasterCount(ds.get()));
+  if (MESS_check(kTrace)) {
+    for (char** md = GDALGetMetadata(ds.get(), nullptr); md && *md; ++md) MESS_print(kTrace, "Tag: %s\n", *md);
+    for (char** md = GDALGetMetadata(ds.get(), "IMAGE_STRUCTURE"); md && *md; ++md)
+      MESS_print(kTrace, "Structure: %s\n", *md);
   }
-  int64_t size = reader_file_size(file.get());
-  uint8_t head[8];
-  const bool got = size >= 8 && reader_read_at(file.get(), 0, head, 8) == 8;
-  if (got && (memcmp(head, "MM\0+", 4) == 0 || memcmp(head, "II+\0", 4) == 0)) {
-    MESS_print(MESS_ERROR, "SAT_read_TIFF: %s: TIFF variant not read yet: BigTIFF\n", name);
-    return -1;
-  }
-  if (!got || !(memcmp(head, "MM\0*", 4) == 0 || memcmp(head, "II*\0", 4) == 0)) {
-    MESS_print(MESS_ERROR, "Not a TIFF file: %s\n", name);
-    return -1;
-  }
-  bool big = head[0] == 'M';
-  MESS_print(kTrace, big ? "TIFF big endian\n" : "TIFF little endian\n");
-  TiffFile t(file.get(), size, big);
+  // Placed at the file's size first, to see how coarse the plot is.
+  IMG_report placed;
+  std::string crs_name;
+  place(ds.get(), fw, fh, 1.0, 1.0, &placed, &crs_name);
+  int w, h;
+  read_size(ds.get(), plot_ratio(plot, placed), fw, fh, &w, &h);
 
-  uint32_t ifd = t.u32(head + 4);
-  uint8_t nb[2];
-  if (!t.read(ifd, nb, 2)) {
-    MESS_print(MESS_ERROR, "SAT_read_TIFF: Image directory outside the file %s\n", name);
-    return -1;
+  LastImage keep;
+  try {
+    read_pixels(ds.get(), fw, fh, w, h, image, keep);
+  } catch (Failure& f) {
+    if (f.text.empty()) f.text = errors.or_else("image data cannot be read");
+    throw;
   }
-  int ntags = t.u16(nb);
-  MESS_print(kTrace, "Num tags: %d\n", ntags);
-  std::vector<uint8_t> dir(size_t(ntags) * 12);
-  if (!t.read(int64_t(ifd) + 2, dir.data(), dir.size())) {
-    MESS_print(MESS_ERROR, "SAT_read_TIFF: Truncated image directory in %s\n", name);
-    return -1;
-  }
-  TiffInfo info;
-  for (int i = 0; i < ntags; i++) {
-    const uint8_t* p = dir.data() + 12 * i;
-    Entry e;
-    e.tag = t.u16(p);
-    e.type = t.u16(p + 2);
-    e.count = t.u32(p + 4);
-    memcpy(e.field, p + 8, 4);
-    if (e.count == 0) {
-      // An entry holds at least one value; none means a broken directory.
-      MESS_print(MESS_ERROR, "SAT_read_TIFF: Tag %d has no values in %s\n", e.tag, name);
-      return -1;
-    }
-    take_entry(t, e, info);
-  }
-  MESS_print(kTrace, "Height: %u\n", info.height);
-  MESS_print(kTrace, "Width: %u\n", info.width);
-  MESS_print(kTrace, "Depth: %u\n", info.bits);
-  MESS_print(kTrace, "Proj: %d\n", info.kind);
+  image->width = w;
+  image->height = h;
+  image->depth = image->bits_pixel = 8;
+  image->bytes_line = w;
 
-  // Only what every consumer can take: one 8-bit grey sample a pixel.
-  const uint64_t npix = uint64_t(info.width) * info.height;
-  if (info.width == 0 || info.height == 0 || npix > kMaxPixels) {
-    MESS_print(MESS_ERROR, "SAT_read_TIFF: Invalid image size %ux%u in %s\n", info.width,
-               info.height, name);
-    return -1;
-  }
-  if (info.samples != 1 || info.bits_count != 1) {
-    MESS_print(MESS_ERROR,
-               "SAT_read_TIFF: %s: TIFF variant not read yet: %u samples per pixel (only one "
-               "8-bit grey sample is read)\n",
-               name, std::max(info.samples, info.bits_count));
-    return -1;
-  }
-  if (info.bits != 8) {
-    MESS_print(MESS_ERROR,
-               "SAT_read_TIFF: %s: TIFF variant not read yet: %u-bit samples (only 8-bit grey "
-               "samples are read)\n",
-               name, info.bits);
-    return -1;
-  }
-  if (info.compression != 1 && info.compression != 32773) {
-    MESS_print(MESS_ERROR,
-               "SAT_read_TIFF: %s: TIFF variant not read yet: compression %u (only none and "
-               "PackBits are read)\n",
-               name, info.compression);
-    return -1;
-  }
-  // Strips are blocks as wide as the image.
-  uint32_t bw = info.width, bh = info.rows_per_strip;
-  if (info.tiled) {
-    bw = info.tile_w;
-    bh = info.tile_h;
-  } else if (bh == 0 || bh > info.height) {
-    bh = info.height;
-  }
-  if (bw == 0 || bh == 0 || uint64_t(bw) * bh > kMaxBlock || info.offsets.empty()) {
-    MESS_print(MESS_ERROR, "SAT_read_TIFF: Invalid strip or tile layout in %s\n", name);
-    return -1;
-  }
-  const uint64_t across = (info.width + uint64_t(bw) - 1) / bw;
-  const uint64_t down = (info.height + uint64_t(bh) - 1) / bh;
-
-  if (!info.make.empty() || !info.model.empty()) {
-    std::string text = info.make.empty()    ? info.model
-                       : info.model.empty() ? info.make
-                                            : info.make + " " + info.model;
-    str_copy(image->info, text.c_str(), sizeof image->info);
-  }
+  // Make and model (the info text), the date and time.
+  auto tag = [&](const char* key) {
+    const char* v = GDALGetMetadataItem(ds.get(), key, nullptr);
+    return std::string(v ? v : "");
+  };
+  std::string make, model;
+  make_and_model(name, &make, &model);
+  std::string info = make.empty() ? model : model.empty() ? make : make + " " + model;
+  if (info.empty()) info = tag("TIFFTAG_IMAGEDESCRIPTION");
+  str_copy(image->info, info.c_str(), sizeof image->info);
   Date d;
-  if (sscanf(info.datetime.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &d.year, &d.month, &d.day, &d.hour,
-             &d.min, &d.sec) == 6) {
+  const std::string datetime = tag("TIFFTAG_DATETIME").substr(0, 49);
+  if (sscanf(datetime.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &d.year, &d.month, &d.day, &d.hour, &d.min, &d.sec) ==
+      6) {
     int jday = -9999;
     if (DATE_monday_julian(d.year, d.month, d.day, &jday) >= 0) d.jday = jday;
     image->date = d;
@@ -486,45 +658,120 @@ int SAT_read_TIFF(const char* name, IMG_report* image) {
     DATE_make_label(&image->date, label);
     str_copy(image->datim, label, sizeof image->datim);
   }
-  image->width = int(info.width);
-  image->height = int(info.height);
-  image->depth = image->bits_pixel = 8;
-  image->bytes_line = int(info.width);
-  DOM_init(&image->domain);
-  image->domain.nx = image->width;
-  image->domain.ny = image->height;
-  set_domain(info, image);
 
-  image->data.assign(size_t(npix), 0);
-  MESS_print(MESS_DEBUG, "compress %u\n", info.compression);
-  const size_t block = size_t(bw) * bh;
-  std::vector<uint8_t> buf(block), packed;
-  bool short_data = info.offsets.size() < across * down;
-  for (uint64_t b = 0; b < across * down && b < info.offsets.size(); b++) {
-    const uint64_t row0 = (b / across) * bh, col0 = (b % across) * bw;
-    const size_t rows = size_t(std::min<uint64_t>(bh, info.height - row0));
-    const size_t cols = size_t(std::min<uint64_t>(bw, info.width - col0));
-    // A strip holds only the rows it has; a tile is always full size.
-    const size_t need = info.tiled ? block : rows * size_t(bw);
-    const int64_t off = int64_t(info.offsets[b]);
-    double stated = b < info.counts.size() ? info.counts[b] : -1.0;
-    std::fill(buf.begin(), buf.end(), 0);
-    size_t got;
-    if (info.compression == 32773) {
-      int64_t left = std::max<int64_t>(0, size - off);
-      size_t n = size_t(std::min<double>(stated >= 0 ? stated : double(left),
-                                         std::min<double>(double(left), 2.0 * need + 1024)));
-      packed.resize(n);
-      n = reader_read_at(file.get(), off, packed.data(), n);
-      got = TIFF_unpack_bits(packed.data(), n, buf.data(), need);
-    } else {
-      size_t n = stated >= 0 ? std::min<size_t>(size_t(std::min<double>(stated, 1e18)), need) : need;
-      got = reader_read_at(file.get(), off, buf.data(), n);
-    }
-    if (got < need) short_data = true;
-    for (size_t r = 0; r < rows; r++)
-      memcpy(image->data.data() + (row0 + r) * info.width + col0, buf.data() + r * bw, cols);
+  if (w == fw && h == fh) {
+    image->domain = placed.domain;
+    image->crs = placed.crs;
+    std::copy(placed.crs_transform, placed.crs_transform + 6, image->crs_transform);
+  } else {
+    place(ds.get(), w, h, double(fw) / w, double(fh) / h, image);
   }
-  if (short_data) MESS_print(MESS_WARN, "SAT_read_TIFF: Image data short in %s\n", name);
+  if (!image->crs.empty()) MESS_print(MESS_OUT2, "Located through PROJ: %s\n", crs_name.c_str());
+  keep.valid = true;
+  keep.width = w;
+  keep.height = h;
+  keep.domain = image->domain;
+  keep.crs = image->crs;
+  std::copy(image->crs_transform, image->crs_transform + 6, keep.transform);
+  last = std::move(keep);
+}
+
+}  // namespace
+
+int SAT_read_TIFF(const char* name, IMG_report* image, const Domain* plot) {
+  IMG_init(image);
+  SAT_tiff_clear();
+  image->source = 59;
+  gdal_start();
+  {
+    // What is not a TIFF file at all is told apart before GDAL sees it.
+    ReaderFile file = reader_open(name);
+    if (!file) {
+      MESS_print(MESS_ERROR, "SAT_read_TIFF: Unable to open file:%s\n", name ? name : "");
+      return -1;
+    }
+    uint8_t head[4] = {};
+    const size_t got = reader_read_at(file.get(), 0, head, 4);
+    const bool little = got == 4 && head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0;
+    const bool big = got == 4 && head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
+    if (!little && !big) {
+      MESS_print(MESS_ERROR, "Not a TIFF file: %s\n", name);
+      return -1;
+    }
+    MESS_print(kTrace, big ? "TIFF big endian\n" : "TIFF little endian\n");
+  }
+  try {
+    read_file(name, image, plot);
+  } catch (const Failure& f) {
+    MESS_print(MESS_ERROR, "SAT_read_TIFF: %s: %s\n", name, f.text.c_str());
+    IMG_init(image);
+    image->source = 59;
+    SAT_tiff_clear();
+    return -1;
+  } catch (const std::bad_alloc&) {
+    MESS_print(MESS_ERROR, "SAT_read_TIFF: %s: out of memory\n", name);
+    IMG_init(image);
+    image->source = 59;
+    SAT_tiff_clear();
+    return -1;
+  }
+  return 0;
+}
+
+void SAT_set_tiff_range(double low, double high) {
+  user_range.low = low;
+  user_range.high = high;
+}
+
+void SAT_tiff_clear() { last = LastImage(); }
+
+int SAT_tiff_pixel_value(int col, int row, double* value) {
+  if (!last.valid || col < 0 || row < 0 || col >= last.width || row >= last.height) return 0;
+  const size_t i = size_t(row) * size_t(last.width) + size_t(col);
+  if (last.missing[i]) return 0;
+  double v;
+  if (last.bands.size() == 3) {
+    v = 0.0;
+    const double k[3] = {0.299, 0.587, 0.114};
+    for (int b = 0; b < 3; ++b) v += k[b] * (last.bands[size_t(b)].at(i) * last.bands[size_t(b)].scale + last.bands[size_t(b)].offset);
+  } else {
+    v = last.bands[0].at(i) * last.bands[0].scale + last.bands[0].offset;
+  }
+  if (!std::isfinite(v)) return 0;
+  *value = v;
+  return 1;
+}
+
+int SAT_tiff_value(float lat, float lon, double* value) {
+  if (!last.valid) return 0;
+  float e = -9999.0f, l = -9999.0f;
+  if (!last.crs.empty()) {
+    IMG_report where;
+    where.crs = last.crs;
+    std::copy(last.transform, last.transform + 6, where.crs_transform);
+    const double la = lat, lo = lon;
+    uint8_t ok = 0;
+    if (!SAT_crs_locate(where, 1, &la, &lo, &l, &e, &ok) || !ok) return 0;
+  } else {
+    if (last.domain.proj == -9999) return 0;
+    Domain saved;
+    MAP_get_domain(&saved);
+    MAP_domain(&last.domain);
+    float x, y;
+    const bool shown = MAP_tran(lat, lon, &x, &y) && MAP_grid_untran(x, y, &e, &l) >= 0;
+    MAP_domain(&saved);
+    if (!shown) return 0;
+  }
+  const float ce = std::round(e), cl = std::round(l);
+  if (!(ce >= 0 && cl >= 0 && ce < float(last.width) && cl < float(last.height))) return 0;
+  return SAT_tiff_pixel_value(int(ce), int(cl), value);
+}
+
+int SAT_tiff_print_value(float x, float y) {
+  float lat, lon;
+  double v;
+  if (!last.valid || !MAP_untran(x, y, &lat, &lon) || lat == -9999.0f) return -1;
+  if (!SAT_tiff_value(lat, lon, &v)) return -1;
+  MESS_print(0x8, "Value: %g\n", v);
   return 0;
 }

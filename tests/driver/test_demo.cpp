@@ -111,7 +111,7 @@ TEST(Demo, EveryPictureWithoutAnXServer) {
   const std::vector<Picture> pictures = {
       {"area_gvar_wv_us.png", 12, true, us_pixel},   {"area_gvar_wv_disk.png", 12, true, nullptr},
       {"area_goes_vis_ecus.png", 12, true, nullptr}, {"gini_ir_conus.png", 12, true, nullptr},
-      {"gini_ir_gulf.png", 12, true, gulf_pixel},    {"tiff_shade_latlon.png", 12, false, nullptr},
+      {"gini_ir_gulf.png", 12, true, gulf_pixel},    {"tiff_utm_latlon.png", 12, false, nullptr},
       {"native_wv_world.png", 12, true, nullptr},    {"lrit_wv_disk.png", 12, true, nullptr},
       {"abi_wv_us.png", 12, true, us_pixel},         {"gini_ir_obs_us.png", 12, false, us_pixel},
       {"hrit_ir_africa.png", 12, true, africa_pixel},
@@ -133,7 +133,7 @@ TEST(Demo, EveryPictureWithoutAnXServer) {
         magenta += is_magenta(img, x, y);
       }
     EXPECT_GE(int(colours.size()), p.min_colours);
-    if (p.file != std::string("tiff_shade_latlon.png")) {
+    if (p.file != std::string("tiff_utm_latlon.png")) {
       EXPECT_GT(red, 200);
     }
     if (p.lalo) {

@@ -225,8 +225,8 @@ TEST_F(FormatsCli, FormatsNotReadYetAreNamedAndRefused) {
   } cases[] = {
       {test_data("hrit/L-000-MSG2__-MTSAT1R_____-10_8_140E-PRO______-200912210900-__"),
        "HRIT/LRIT prologue: holds no image; name one of the image's segments"},
-      {test_data("geotiff/goes.tif"), ": TIFF variant not read yet: 3 samples per pixel"},
-      {dir.file("big.tif"), "SAT_read_TIFF: " + dir.file("big.tif") + ": TIFF variant not read yet: BigTIFF"},
+      // A BigTIFF header and nothing else: GDAL's complaint, as one line.
+      {dir.file("big.tif"), "SAT_read_TIFF: " + dir.file("big.tif") + ": "},
       {dir.file("text"), "SAT_read_file: " + dir.file("text") + ": not an image file of a known format"},
       // The file search looks for a missing name under the convention too.
       {dir.file("missing"), "SAT_read_file: Unable to open file:"},

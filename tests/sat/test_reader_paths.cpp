@@ -29,7 +29,7 @@ TEST(ReaderPaths, ImagesRemappedOntoTheirOwnDomainKeepTheirPixels) {
       {"awipz", test_data("gini/TIGH05"), SAT_read_AWIP, 0.98},
       {"awip", test_data("gini/ntp_20041206_2154"), SAT_read_AWIP, 0.98},
       // 10 m pixels: the printed spacing keeps only two significant digits.
-      {"tiff", test_data("geotiff/shade.tif"), SAT_read_TIFF, 0.7},
+      {"tiff", test_data("geotiff/shade.tif"), [](const char* n, IMG_report* i) { return SAT_read_TIFF(n, i); }, 0.7},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.file);

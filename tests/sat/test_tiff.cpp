@@ -1,17 +1,24 @@
-// TIFF/GeoTIFF reader: files built here from the format's description
-// (both byte orders, PackBits, GeoKeys), files written by GDAL's
-// gdal_translate (strips, tiles, compressions, geographic and Mercator
-// grids), the shipped samples, refusals, bad input and a fuzz.
+// TIFF/GeoTIFF reader: files built here byte by byte, files written with
+// GDAL's library and gdal_translate (layouts, compressions, sample types,
+// coordinate systems), the shipped samples; placement checked against
+// GDAL's own gdaltransform and gdalwarp; display stretch; refusals, bad
+// input and a fuzz.
+#include <cpl_conv.h>
+#include <gdal.h>
+#include <ogr_srs_api.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/mess.h"
+#include "geo/maptran.h"
+#include "sat/crs_nav.h"
 #include "image/img_tool.h"
 #include "sat/reader_support.h"
 #include "sat/tiff.h"
@@ -22,10 +29,7 @@ using readers::read_capture;
 
 namespace {
 
-// The map module's sphere (6371.22 km) against the WGS 84 semi-major axis,
-// and the ellipsoid's squared eccentricity.
-const double kSphere = 6371.22 / 6378.137;
-const double kE2 = 0.00669437999014;
+int read_tiff(const char* name, IMG_report* image) { return SAT_read_TIFF(name, image); }
 
 // --- TIFF files from the format's description: header, pixel data at byte
 // 8, then the directory, then the values that do not fit an entry.
@@ -114,23 +118,24 @@ std::string geographic_tiff(bool big, int w, int h, const std::string& pixels) {
   return b.build(pixels);
 }
 
-std::string as_string(const IMG_report& img) {
-  return std::string(img.data.begin(), img.data.end());
-}
+std::string as_string(const IMG_report& img) { return std::string(img.data.begin(), img.data.end()); }
 
 class Tiff : public testing::Test {
  protected:
   void SetUp() override { MESS_reset(); }
-  void TearDown() override { MESS_reset(); }
+  void TearDown() override {
+    MESS_reset();
+    SAT_set_tiff_range(0, 0);
+  }
   TempDir dir;
 };
 
-TEST_F(Tiff, GeographicGridInBothByteOrders) {
+TEST_F(Tiff, HandBuiltFiles) {
   const std::string px = pattern(600, 300);
   for (bool big : {false, true}) {
     SCOPED_TRACE(big);
     IMG_report img;
-    auto r = read_bytes(SAT_read_TIFF, dir, geographic_tiff(big, 600, 300, px), &img);
+    auto r = read_bytes(read_tiff, dir, geographic_tiff(big, 600, 300, px), &img);
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(img.source, 59);
@@ -148,51 +153,20 @@ TEST_F(Tiff, GeographicGridInBothByteOrders) {
     EXPECT_EQ(d.nx, 600);
     EXPECT_EQ(d.ny, 300);
   }
-}
-
-TEST_F(Tiff, PackBitsRuns) {
-  struct Case {
-    std::string in;
-    size_t out_size;
-    std::string want;
-  } cases[] = {
-      {std::string("\xfe\x07", 2), 10, std::string(3, '\x07')},
-      {std::string("\x80\x02\x01\x02\x03", 5), 10, "\x01\x02\x03"},
-      {std::string("\x02\x01\x02", 3), 10, "\x01\x02"},          // literal cut by the data
-      {std::string("\x81\x05", 2), 4, std::string(4, '\x05')},   // run cut by the output
-      {std::string("\x05\x01\x02\x03\x04\x05\x06", 7), 3, "\x01\x02\x03"},
-      {std::string("\xfe", 1), 10, ""},
-  };
-  for (const Case& c : cases) {
-    std::vector<uint8_t> out(c.out_size, 0xee);
-    size_t n = TIFF_unpack_bits(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(),
-                                out.data(), out.size());
-    EXPECT_EQ(std::string(out.begin(), out.begin() + long(n)), c.want);
-  }
-  // Through the reader: a 6 x 2 PackBits strip.
+  // PackBits: a run of three 7s, a no-op byte, a literal of three, a run of
+  // seven 9s (six used).
   TiffBuilder b(false);
   b.set(256, 3, {6});
   b.set(257, 3, {2});
   b.set(258, 3, {8});
   b.set(259, 3, {32773});
-  IMG_report img;
-  auto r = read_bytes(SAT_read_TIFF, dir,
-                      b.build(std::string("\xfe\x07\x80\x02\x01\x02\x03\xf9\x09", 9)), &img);
-  ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_EQ(as_string(img), std::string("\x07\x07\x07\x01\x02\x03", 6) + std::string(6, '\x09'));
-}
-
-TEST_F(Tiff, DateMakeAndModel) {
-  TiffBuilder b(true);
-  b.set(256, 3, {4});
-  b.set(257, 3, {2});
-  b.set(258, 3, {8});
   b.text(271, "Skyloom");
   b.text(272, "Camera");
   b.text(306, "2005:07:04 12:30:00");
   IMG_report img;
-  auto r = read_bytes(SAT_read_TIFF, dir, b.build(pattern(4, 2)), &img);
+  auto r = read_bytes(read_tiff, dir, b.build(std::string("\xfe\x07\x80\x02\x01\x02\x03\xfb\x09", 9)), &img);
   ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(as_string(img), std::string("\x07\x07\x07\x01\x02\x03", 6) + std::string(6, '\x09'));
   EXPECT_STREQ(img.info, "Skyloom Camera");
   EXPECT_EQ(img.date.year, 2005);
   EXPECT_EQ(img.date.month, 7);
@@ -202,72 +176,23 @@ TEST_F(Tiff, DateMakeAndModel) {
   EXPECT_EQ(img.date.sec, 0);
   EXPECT_NE(img.datim[0], '\0');
   EXPECT_EQ(img.domain.proj, -9999);  // no georeference
-}
-
-TEST_F(Tiff, MercatorByModelTransformation) {
-  // 40 x 30 pixels of 100 km centred on the equator at 100W.
-  TiffBuilder b(false);
-  b.set(256, 3, {40});
-  b.set(257, 3, {30});
-  b.set(258, 3, {8});
-  b.set(34264, 12, {100000, 0, 0, -2000000, 0, -100000, 0, 1500000, 0, 0, 0, 0, 0, 0, 0, 1});
-  b.set(34735, 3, {1, 1, 0, 3, 1024, 0, 1, 1, 3075, 0, 1, 7, 3088, 34736, 1, 0});
-  b.set(34736, 12, {-100.0});
-  IMG_report img;
-  auto r = read_bytes(SAT_read_TIFF, dir, b.build(pattern(40, 30)), &img);
-  ASSERT_EQ(r.rc, 0) << r.err;
-  const Domain& d = img.domain;
-  EXPECT_EQ(d.proj, 3);
-  EXPECT_FLOAT_EQ(d.plon, -100.0f);
-  EXPECT_EQ(d.ellipse, 1);
-  // 100 km pixels of the WGS 84 ellipsoid in units of the map's sphere.
-  EXPECT_NEAR(d.dx, kSphere, 1e-5);
-  EXPECT_NEAR(d.dy, kSphere / (1 - kE2), 1e-5);
-  EXPECT_NEAR(d.clat, 0.0, 1e-3);
-  EXPECT_NEAR(d.clon, -100.0, 1e-3);
-}
-
-TEST_F(Tiff, ShippedSamples) {
-  // shade.tif: EPSG:3857, 256 x 256 tiles; its centre is 39.6057N 106.4795W.
-  IMG_report img;
-  auto r = read_capture(SAT_read_TIFF, test_data("geotiff/shade.tif"), &img);
-  ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(img.width, 1024);
-  EXPECT_EQ(img.height, 1024);
-  EXPECT_EQ(img.domain.proj, 3);
-  EXPECT_FLOAT_EQ(img.domain.plon, 0.0f);
-  EXPECT_NEAR(img.domain.dx, 9.5546285343e-5 * kSphere, 1e-9);
-  EXPECT_NEAR(img.domain.dy, 9.5546285343e-5 * kSphere, 1e-9);
-  EXPECT_NEAR(img.domain.clat, 39.6057, 0.01);
-  EXPECT_NEAR(img.domain.clon, -106.4795, 0.01);
-  // The first tile starts at its stated offset; spot-check against it.
-  std::string file = read_file(test_data("geotiff/shade.tif"));
-  uint32_t first_tile = 0;
-  memcpy(&first_tile, file.data() + 0x1004ec, 4);  // tile offsets table, little-endian
-  EXPECT_EQ(img.data[0], uint8_t(file[first_tile]));
-  EXPECT_EQ(img.data[1024 + 5], uint8_t(file[first_tile + 256 + 5]));
-
-  r = read_capture(SAT_read_TIFF, test_data("geotiff/goes.tif"), &img);
-  EXPECT_EQ(r.rc, -1);
-  EXPECT_NE(r.err.find("TIFF variant not read yet: 3 samples per pixel (only one 8-bit grey sample is read)"),
-            std::string::npos)
-      << r.err;
+  EXPECT_TRUE(img.crs.empty());
 }
 
 TEST_F(Tiff, BadInputGivesOneClearMessage) {
-  auto with = [](int tag, int type, std::vector<double> v) {
-    TiffBuilder b(false);
-    b.set(256, 3, {8});
-    b.set(257, 3, {4});
-    b.set(258, 3, {8});
-    b.set(tag, type, std::move(v));
-    return b.build(pattern(8, 4));
-  };
-  std::string good = with(262, 3, {1});
+  std::string good = geographic_tiff(false, 8, 4, pattern(8, 4));
   std::string bad_ifd = good;
   bad_ifd[4] = char(0xf0);
   bad_ifd[7] = 0x7f;
+  TiffBuilder far(false);
+  far.set(256, 3, {8});
+  far.set(257, 3, {4});
+  far.set(258, 3, {8});
+  far.set(273, 4, {1000000});
+  TiffBuilder wide(false);
+  wide.set(256, 3, {0});
+  wide.set(257, 3, {4});
+  wide.set(258, 3, {8});
   struct Case {
     const char* what;
     std::string bytes;
@@ -275,218 +200,387 @@ TEST_F(Tiff, BadInputGivesOneClearMessage) {
   } cases[] = {
       {"not a TIFF", "GIF89a........", "Not a TIFF file"},
       {"empty", "", "Not a TIFF file"},
-      {"BigTIFF", std::string("II+\0\x08\0\0\0", 8), "TIFF variant not read yet: BigTIFF"},
-      {"directory outside", bad_ifd, "SAT_read_TIFF: Image directory outside the file"},
-      {"directory cut", good.substr(0, good.size() - 40), "SAT_read_TIFF: Truncated image directory"},
-      {"16-bit", with(258, 3, {16}), "TIFF variant not read yet: 16-bit samples (only 8-bit"},
-      {"RGB", with(258, 3, {8, 8, 8}), "TIFF variant not read yet: 3 samples per pixel"},
-      {"LZW", with(259, 3, {5}), "TIFF variant not read yet: compression 5"},
-      {"no width", with(256, 3, {0}), "SAT_read_TIFF: Invalid image size 0x4"},
-      {"huge", with(256, 4, {4000000000.0}), "SAT_read_TIFF: Invalid image size"},
-      {"zero tile", with(322, 3, {0}), "SAT_read_TIFF: Invalid strip or tile layout"},
-      // One entry, tag 256 of type SHORT with a count of 0 (found by fuzzing).
-      {"entry without values",
-       std::string("II*\0\x08\0\0\0\x01\0\0\x01\x03\0\0\0\0\0\0\0\0\0\0\0\0\0", 26),
-       "SAT_read_TIFF: Tag 256 has no values"},
-      {"count 0 among good entries", with(262, 3, {}), "SAT_read_TIFF: Tag 262 has no values"},
+      {"directory outside", bad_ifd, "SAT_read_TIFF: "},
+      {"directory cut", good.substr(0, 30), "SAT_read_TIFF: "},
+      {"no width", wide.build(pattern(8, 4)), "SAT_read_TIFF: "},
+      // GDAL refuses data it cannot read where the old reader left zeros.
+      {"strip past the end", far.build(""), "SAT_read_TIFF: "},
+      {"BigTIFF header only", std::string("II+\0\x08\0\0\0", 8), "SAT_read_TIFF: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     IMG_report img;
-    auto r = read_bytes(SAT_read_TIFF, dir, c.bytes, &img);
+    auto r = read_bytes(read_tiff, dir, c.bytes, &img);
     EXPECT_EQ(r.rc, -1);
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(img.data.empty());
   }
   IMG_report img;
   std::string missing = dir.file("none.tif");
-  auto r = read_capture(SAT_read_TIFF, missing, &img);
+  auto r = read_capture(read_tiff, missing, &img);
   EXPECT_EQ(r.rc, -1);
   EXPECT_EQ(r.err, "SAT_read_TIFF: Unable to open file:" + missing + "\n");
 }
 
-TEST_F(Tiff, ShortDataLeavesZerosAndWarns) {
-  // The strip offset points past the end of the file.
-  IMG_report img;
-  TiffBuilder c(false);
-  c.set(256, 3, {8});
-  c.set(257, 3, {4});
-  c.set(258, 3, {8});
-  c.set(273, 4, {1000000});
-  auto r = read_bytes(SAT_read_TIFF, dir, c.build(""), &img);
-  ASSERT_EQ(r.rc, 0);
-  EXPECT_NE(r.err.find("SAT_read_TIFF: Image data short"), std::string::npos) << r.err;
-  EXPECT_EQ(img.data, std::vector<uint8_t>(32, 0));
+// --- Files written through GDAL's library.
+struct GdalFile {
+  int w = 40, h = 30;
+  GDALDataType type = GDT_Byte;
+  int bands = 1;
+  std::vector<double> values;  // w * h per band, band after band
+  std::string srs;             // "" for none
+  double gt[6] = {0, 1, 0, 0, 0, -1};
+  std::vector<std::string> options;
+  double nodata = NAN;
+  bool has_nodata = false;
+  std::map<std::string, std::string> band_metadata;
+  std::map<std::string, std::string> metadata;
+  bool rgb = false;
+};
+
+void write_gdal(const std::string& path, const GdalFile& f) {
+  GDALAllRegister();
+  GDALDriverH drv = GDALGetDriverByName("GTiff");
+  ASSERT_NE(drv, nullptr);
+  std::vector<const char*> opts;
+  for (const std::string& o : f.options) opts.push_back(o.c_str());
+  if (f.rgb) opts.push_back("PHOTOMETRIC=RGB");
+  opts.push_back(nullptr);
+  GDALDatasetH ds = GDALCreate(drv, path.c_str(), f.w, f.h, f.bands, f.type, const_cast<char**>(opts.data()));
+  ASSERT_NE(ds, nullptr);
+  if (!f.srs.empty()) {
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    ASSERT_EQ(OSRSetFromUserInput(srs, f.srs.c_str()), OGRERR_NONE) << f.srs;
+    char* wkt = nullptr;
+    OSRExportToWkt(srs, &wkt);
+    GDALSetProjection(ds, wkt);
+    CPLFree(wkt);
+    OSRDestroySpatialReference(srs);
+    GDALSetGeoTransform(ds, const_cast<double*>(f.gt));
+  }
+  for (const auto& [k, v] : f.metadata) GDALSetMetadataItem(ds, k.c_str(), v.c_str(), nullptr);
+  for (int b = 1; b <= f.bands; ++b) {
+    GDALRasterBandH band = GDALGetRasterBand(ds, b);
+    if (f.has_nodata) GDALSetRasterNoDataValue(band, f.nodata);
+    for (const auto& [k, v] : f.band_metadata) GDALSetMetadataItem(band, k.c_str(), v.c_str(), nullptr);
+    std::vector<double> plane(f.values.begin() + long(size_t(b - 1) * f.w * f.h),
+                              f.values.begin() + long(size_t(b) * f.w * f.h));
+    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, f.w, f.h, plane.data(), f.w, f.h, GDT_Float64, 0, 0), CE_None);
+  }
+  GDALClose(ds);
 }
 
-// --- Files written by GDAL.
-bool have_gdal() {
-  return run_program({"/bin/sh", "-c", "command -v gdal_translate"}).status == 0;
+GdalFile byte_pattern(int w, int h) {
+  GdalFile f;
+  f.w = w;
+  f.h = h;
+  for (unsigned char c : pattern(w, h)) f.values.push_back(c);
+  return f;
 }
 
-// Writes a w x h (40 x 30) PGM and converts it with gdal_translate and `args`.
-std::string gdal_tiff(const TempDir& dir, const std::string& name,
-                      const std::vector<std::string>& args, const std::string& px, int w = 40,
-                      int h = 30) {
-  write_file(dir.file("src.pgm"), "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n" + px);
-  std::vector<std::string> argv = {"gdal_translate", "-q", "-of", "GTiff"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  argv.push_back(dir.file("src.pgm"));
-  argv.push_back(dir.file(name));
+// The position GDAL gives the centre of pixel (col, row): longitude and
+// latitude from gdaltransform.
+bool gdal_lonlat(const std::string& path, const std::vector<std::pair<double, double>>& px,
+                 std::vector<std::pair<double, double>>* out) {
+  std::string in;
+  for (auto [c, r] : px) in += std::to_string(c + 0.5) + " " + std::to_string(r + 0.5) + "\n";
   RunOptions opt;
-  opt.env["GDAL_PAM_ENABLED"] = "NO";
-  std::vector<std::string> full = {"/usr/bin/env"};
-  full.insert(full.end(), argv.begin(), argv.end());
-  RunResult r = run_program(full, opt);
-  EXPECT_EQ(r.status, 0) << r.err;
-  return dir.file(name);
+  opt.input = in;
+  RunResult r = run_program({"/usr/bin/env", "gdaltransform", "-t_srs", "+proj=longlat +datum=WGS84", path}, opt);
+  if (r.status != 0) return false;
+  std::istringstream s(r.out);
+  out->clear();
+  std::string line;
+  while (std::getline(s, line)) {
+    double lon = NAN, lat = NAN;
+    if (sscanf(line.c_str(), "%lf %lf", &lon, &lat) != 2) lon = lat = NAN;  // "transformation failed."
+    out->push_back({lon, lat});
+  }
+  return out->size() == px.size();
 }
 
-TEST_F(Tiff, GdalGeographicLayoutsReadAlike) {
-  if (!have_gdal()) GTEST_SKIP() << "gdal_translate not installed";
+// Where our reader puts the centres of a grid of pixels, against GDAL;
+// returns the worst difference in pixels.
+double placement_error(const std::string& path, const IMG_report& img) {
+  std::vector<std::pair<double, double>> px, ll;
+  for (int j = 0; j <= 4; ++j)
+    for (int i = 0; i <= 4; ++i) px.push_back({(img.width - 1) * i / 4.0, (img.height - 1) * j / 4.0});
+  if (!gdal_lonlat(path, px, &ll)) return 1e9;
+  double worst = 0.0;
+  int probed = 0;
+  for (size_t k = 0; k < px.size(); ++k) {
+    const double lon = ll[k].first, lat = ll[k].second;
+    if (!std::isfinite(lon) || std::fabs(lat) > 90) continue;
+    float l = -9999, e = -9999;
+    if (!img.crs.empty()) {
+      uint8_t ok = 0;
+      SAT_crs_locate(img, 1, &lat, &lon, &l, &e, &ok);
+      if (!ok) return 1e9;
+    } else {
+      MAP_domain(&img.domain);
+      float x, y;
+      if (!MAP_tran(float(lat), float(lon), &x, &y) || MAP_grid_untran(x, y, &e, &l) < 0) return 1e9;
+    }
+    worst = std::max({worst, std::fabs(e - px[k].first), std::fabs(l - px[k].second)});
+    ++probed;
+  }
+  return probed >= 4 ? worst : 1e9;
+}
+
+TEST_F(Tiff, LayoutsAndCompressionsReadAlike) {
+  GdalFile f = byte_pattern(40, 30);
+  f.srs = "EPSG:4326";
+  const double gt[6] = {-130, 0.1, 0, 55, 0, -0.1};
+  std::copy(gt, gt + 6, f.gt);
   const std::string px = pattern(40, 30);
-  const std::vector<std::string> geo = {"-a_srs", "EPSG:4326", "-a_ullr", "-130", "55", "-126",
-                                        "52"};
   struct Case {
     const char* what;
     std::vector<std::string> co;
   } cases[] = {
       {"one strip", {}},
-      {"several strips", {"-co", "BLOCKYSIZE=7"}},
-      {"tiles", {"-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16"}},
-      {"PackBits strips", {"-co", "COMPRESS=PACKBITS", "-co", "BLOCKYSIZE=4"}},
-      {"PackBits tiles", {"-co", "COMPRESS=PACKBITS", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16",
-                          "-co", "BLOCKYSIZE=16"}},
-      {"big-endian", {"-co", "ENDIANNESS=BIG"}},
+      {"several strips", {"BLOCKYSIZE=7"}},
+      {"tiles", {"TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=16"}},
+      {"PackBits", {"COMPRESS=PACKBITS", "BLOCKYSIZE=4"}},
+      {"LZW tiles", {"COMPRESS=LZW", "TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=16"}},
+      {"Deflate", {"COMPRESS=DEFLATE", "PREDICTOR=2"}},
+      {"ZSTD", {"COMPRESS=ZSTD"}},
+      {"big-endian", {"ENDIANNESS=BIG"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> args = geo;
-    args.insert(args.end(), c.co.begin(), c.co.end());
-    std::string path = gdal_tiff(dir, "geo.tif", args, px);
+    f.options = c.co;
+    write_gdal(dir.file("geo.tif"), f);
     IMG_report img;
-    auto r = read_capture(SAT_read_TIFF, path, &img);
+    auto r = read_capture(read_tiff, dir.file("geo.tif"), &img);
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(as_string(img), px);
     EXPECT_EQ(img.domain.proj, 2);
-    EXPECT_NEAR(img.domain.dx, 0.1, 1e-6);
-    EXPECT_NEAR(img.domain.dy, 0.1, 1e-6);
     EXPECT_NEAR(img.domain.clat, 53.5, 1e-4);
     EXPECT_NEAR(img.domain.clon, -128.0, 1e-4);
   }
+  // JPEG is lossy: close, not equal. A smooth ramp keeps it close.
+  for (size_t i = 0; i < f.values.size(); ++i) f.values[i] = double((i % 40) * 5);
+  f.options = {"COMPRESS=JPEG"};
+  write_gdal(dir.file("jpeg.tif"), f);
+  IMG_report img;
+  auto r = read_capture(read_tiff, dir.file("jpeg.tif"), &img);
+  ASSERT_EQ(r.rc, 0) << r.err;
+  double diff = 0;
+  for (size_t i = 0; i < f.values.size(); ++i) diff += std::fabs(img.data[i] - f.values[i]);
+  EXPECT_LT(diff / double(f.values.size()), 3.0);
 }
 
-// The grid centre is the middle of the raster for odd sizes too: the same
-// point as GDAL's own "Center" within a hundredth of a pixel.
-TEST_F(Tiff, GdalCentreOfOddSizes) {
-  if (!have_gdal()) GTEST_SKIP() << "gdal_translate not installed";
-  struct Case {
-    int w, h;
-  } cases[] = {{41, 31}, {3, 5}, {40, 30}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-    std::string path = gdal_tiff(dir, "odd.tif",
-                                 {"-a_srs", "EPSG:4326", "-a_ullr", "-130", "55", std::to_string(-130 + 0.1 * c.w),
-                                  std::to_string(55 - 0.1 * c.h)},
-                                 pattern(c.w, c.h), c.w, c.h);
-    RunResult info = run_program({"/usr/bin/env", "gdalinfo", path});
-    ASSERT_EQ(info.status, 0) << info.err;
-    size_t at = info.out.find("Center      (");
-    ASSERT_NE(at, std::string::npos) << info.out;
-    double lon = 0, lat = 0;
-    ASSERT_EQ(sscanf(info.out.c_str() + at, "Center ( %lf, %lf)", &lon, &lat), 2) << info.out.substr(at, 60);
-    IMG_report img;
-    auto r = read_capture(SAT_read_TIFF, path, &img);
-    ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_NEAR(img.domain.clon, lon, 0.01 * 0.1);
-    EXPECT_NEAR(img.domain.clat, lat, 0.01 * 0.1);
-  }
-}
-
-// A GeoTIFF in a projection the reader does not handle (UTM) drawn on a
-// map domain: a warning, and the pixels on their own grid, not an empty map.
-TEST_F(Tiff, UnnavigatedImageIsDrawnOnItsOwnGrid) {
-  if (!have_gdal()) GTEST_SKIP() << "gdal_translate not installed";
-  const std::string px = pattern(40, 30);
-  std::string path =
-      gdal_tiff(dir, "utm.tif", {"-a_srs", "EPSG:32615", "-a_ullr", "400000", "5000000", "440000", "4970000"}, px);
-  RunResult r = run_sat({"-ba", "-input", "tiff", "-pd", "us", "-pl", "none", "-of", "img:" + dir.file("out"), path});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("SAT_plot_frame: " + path + " has no navigation: drawn on its own grid"), std::string::npos)
-      << r.err;
-  std::string out = read_file(dir.file("out"));
-  ASSERT_GE(out.size(), px.size());
-  EXPECT_EQ(out.substr(out.size() - px.size()), px);
-}
-
-TEST_F(Tiff, GdalMercatorGrids) {
-  if (!have_gdal()) GTEST_SKIP() << "gdal_translate not installed";
-  const std::string px = pattern(40, 30);
+// Each coordinate system: one of the map module's projections gets its
+// domain, any other is located through PROJ; either way every probed pixel
+// lands where GDAL puts it, to a twentieth of a pixel.
+TEST_F(Tiff, PlacedWhereGdalPlacesThem) {
   struct Case {
     const char* srs;
-    double plon;
-    double e2;
+    double gt[6];
+    int proj;  // -9999: located through PROJ
   } cases[] = {
-      {"+proj=merc +lon_0=-100 +datum=WGS84 +units=m +no_defs", -100.0, kE2},
-      {"EPSG:3395", 0.0, kE2},
-      {"EPSG:3857", 0.0, 0.0},
+      {"EPSG:4326", {-130, 0.1, 0, 55, 0, -0.1}, 2},
+      {"+proj=merc +lon_0=-100 +R=6371220 +units=m", {-2000000, 100000, 0, 5000000, 0, -100000}, 3},
+      // Pixels of 10 m are finer than the map module's single precision
+      // places to a twentieth of a pixel: through PROJ.
+      {"EPSG:3857", {-11900000, 9.55, 0, 4810000, 0, -9.55}, -9999},
+      {"EPSG:3857", {-11900000, 5000, 0, 4810000, 0, -5000}, 3},
+      {"+proj=stere +lat_0=90 +lat_ts=60 +lon_0=-105 +R=6371220 +units=m",
+       {-1000000, 25000, 0, -2000000, 0, -25000}, 1},
+      {"+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +R=6371220 +units=m", {-1000000, 25000, 0, 1000000, 0, -25000}, 1},
+      {"+proj=lcc +lat_1=33 +lat_2=45 +lat_0=40 +lon_0=-96 +R=6371220 +units=m",
+       {-1000000, 20000, 0, 500000, 0, -20000}, 4},
+      {"+proj=geos +h=35786023 +lon_0=-75 +sweep=x +ellps=GRS80 +units=m", {-1500000, 10000, 0, 4000000, 0, -10000}, 9},
+      {"+proj=geos +h=35785831 +lon_0=0 +ellps=WGS84 +units=m", {-1500000, 3000, 0, 4000000, 0, -3000}, 9},
+      {"+proj=laea +lat_0=45 +lon_0=10 +R=6371220 +units=m", {-500000, 10000, 0, 500000, 0, -10000}, 8},
+      // Not the module's projections, or not on its earth: through PROJ.
+      {"EPSG:3413", {-1000000, 25000, 0, -1000000, 0, -25000}, -9999},
+      {"EPSG:32618", {400000, 30, 0, 2700000, 0, -30}, -9999},
+      {"EPSG:2263", {980000, 100, 0, 200000, 0, -100}, -9999},
+      {"+proj=merc +lon_0=-100 +datum=WGS84 +units=m", {-2000000, 100000, 0, 5000000, 0, -100000}, -9999},
+      // A rotated grid is not a domain either.
+      {"EPSG:4326", {-130, 0.1, 0.01, 55, 0.01, -0.1}, -9999},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.srs);
-    // 40 x 30 pixels of 100 km with the grid centre on the equator.
-    std::string path = gdal_tiff(
-        dir, "merc.tif",
-        {"-a_srs", c.srs, "-a_ullr", "-2000000", "1500000", "2000000", "-1500000"}, px);
+    SCOPED_TRACE(testing::Message() << c.srs << " " << c.gt[1]);
+    GdalFile f = byte_pattern(40, 30);
+    f.srs = c.srs;
+    std::copy(c.gt, c.gt + 6, f.gt);
+    write_gdal(dir.file("crs.tif"), f);
     IMG_report img;
-    auto r = read_capture(SAT_read_TIFF, path, &img);
+    auto r = read_capture(read_tiff, dir.file("crs.tif"), &img);
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_EQ(as_string(img), px);
-    EXPECT_EQ(img.domain.proj, 3);
-    EXPECT_FLOAT_EQ(img.domain.plon, float(c.plon));
-    EXPECT_NEAR(img.domain.dx, kSphere, 1e-5);
-    EXPECT_NEAR(img.domain.dy, kSphere / (1 - c.e2), 1e-5);
-    EXPECT_NEAR(img.domain.clat, 0.0, 1e-3);
-    EXPECT_NEAR(img.domain.clon, c.plon, 1e-3);
+    EXPECT_EQ(img.domain.proj, c.proj);
+    EXPECT_EQ(img.crs.empty(), c.proj != -9999);
+    EXPECT_LT(placement_error(dir.file("crs.tif"), img), 0.05);
   }
-}
-
-TEST_F(Tiff, GdalMercatorAwayFromTheEquator) {
-  if (!have_gdal()) GTEST_SKIP() << "gdal_translate not installed";
-  // Centred on 40N 100W: 4838471.398 m is the WGS 84 Mercator northing of 40N.
-  std::string path = gdal_tiff(dir, "merc40.tif",
-                               {"-a_srs", "+proj=merc +lon_0=-100 +datum=WGS84 +units=m +no_defs",
-                                "-a_ullr", "-2000000", "6338471.398", "2000000", "3338471.398"},
-                               pattern(40, 30));
+  // Pixel-is-point files give their tie point to a pixel centre.
+  GdalFile f = byte_pattern(40, 30);
+  f.srs = "EPSG:4326";
+  const double gt[6] = {-130, 0.1, 0, 55, 0, -0.1};
+  std::copy(gt, gt + 6, f.gt);
+  f.metadata["AREA_OR_POINT"] = "Point";
+  write_gdal(dir.file("point.tif"), f);
   IMG_report img;
-  auto r = read_capture(SAT_read_TIFF, path, &img);
-  ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_NEAR(img.domain.clat, 40.0, 1e-4);
-  EXPECT_NEAR(img.domain.clon, -100.0, 1e-4);
-  const double s2 = std::pow(std::sin(40.0 * M_PI / 180.0), 2);
-  EXPECT_NEAR(img.domain.dy, kSphere * (1 - kE2 * s2) / (1 - kE2), 1e-5);
+  ASSERT_EQ(read_capture(read_tiff, dir.file("point.tif"), &img).rc, 0);
+  EXPECT_NEAR(img.domain.clat, 53.5, 1e-4);
+  EXPECT_NEAR(img.domain.clon, -128.0, 1e-4);
 }
 
-TEST_F(Tiff, GdalFilesThatAreRefused) {
-  if (!have_gdal()) GTEST_SKIP() << "gdal_translate not installed";
-  const std::string px = pattern(40, 30);
+TEST_F(Tiff, ShippedSamples) {
   struct Case {
-    std::vector<std::string> args;
-    const char* message;
+    const char* file;
+    int w, h;
+    int values;  // distinct display values at least
   } cases[] = {
-      {{"-ot", "UInt16"}, "TIFF variant not read yet: 16-bit samples"},
-      {{"-co", "COMPRESS=LZW"}, "TIFF variant not read yet: compression 5"},
-      {{"-co", "COMPRESS=DEFLATE"}, "TIFF variant not read yet: compression 8"},
-      {{"-b", "1", "-b", "1", "-b", "1"}, "TIFF variant not read yet: 3 samples per pixel"},
+      // shade.tif holds zeros and its nodata value only, RGBA.uint16.tif one
+      // value and its alpha band: their structure is the missing pixels.
+      {"shade.tif", 1024, 1024, 2}, {"goes.tif", 542, 542, 50}, {"rgb_lzw.tif", 791, 718, 50},
+      {"RGBA.uint16.tif", 634, 411, 2}, {"cogeo.tif", 1024, 1024, 50},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    std::string path = gdal_tiff(dir, "bad.tif", c.args, px);
+    SCOPED_TRACE(c.file);
+    const std::string path = test_data(std::string("geotiff/") + c.file);
     IMG_report img;
-    auto r = read_capture(SAT_read_TIFF, path, &img);
-    EXPECT_EQ(r.rc, -1);
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    auto r = read_capture(read_tiff, path, &img);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(img.width, c.w);
+    EXPECT_EQ(img.height, c.h);
+    EXPECT_EQ(img.data.size(), size_t(c.w) * c.h);
+    std::vector<int> seen(256, 0);
+    for (uint8_t v : img.data) seen[v] = 1;
+    EXPECT_GE(std::count(seen.begin(), seen.end(), 1), c.values);
+    EXPECT_LT(placement_error(path, img), 0.05);
   }
+}
+
+// Wide and floating samples: the stretch of the file's 2nd-98th percentile,
+// a stated valid range, or the plot parameter's range; nodata and NaN
+// missing (0); the file's value under the cursor with scale and offset.
+TEST_F(Tiff, WideAndFloatingSamplesAreStretched) {
+  const int w = 64, h = 48;
+  auto expected = [](double x, double lo, double hi) {
+    return int(std::lround(std::clamp(1.0 + 254.0 * (x - lo) / (hi - lo), 1.0, 255.0)));
+  };
+  // Independent percentiles: the whole sorted list.
+  auto pct = [](std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[size_t(q * double(v.size() - 1) + 0.5)];
+  };
+  struct Case {
+    const char* what;
+    GDALDataType type;
+    const char* srs;
+    double scale;  // of the pattern
+    double offset;
+  } cases[] = {
+      {"UInt16 polar stereographic", GDT_UInt16, "EPSG:3413", 37.0, 1000.0},
+      {"Int16", GDT_Int16, "EPSG:4326", -11.0, 200.0},
+      {"Float32 polar stereographic", GDT_Float32, "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=-105 +R=6371220", 0.013, -2.5},
+      {"Float64", GDT_Float64, "EPSG:32618", 1e-4, 280.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GdalFile f;
+    f.w = w;
+    f.h = h;
+    f.type = c.type;
+    f.srs = c.srs;
+    const double gt[6] = {c.srs[0] == 'E' && c.srs[5] == '4' ? -100.0 : -500000.0,
+                          c.srs[5] == '4' ? 0.1 : 25000.0, 0, c.srs[5] == '4' ? 50.0 : -1500000.0, 0,
+                          c.srs[5] == '4' ? -0.1 : -25000.0};
+    std::copy(gt, gt + 6, f.gt);
+    std::vector<double> valid;
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) {
+        // A smooth field with a few outliers the percentiles cut off.
+        double v = c.offset + c.scale * ((i * 3 + j * 5) % 200);
+        if (i == 5 && j % 7 == 0) v = c.offset + c.scale * 5000;
+        f.values.push_back(v);
+      }
+    const bool floating = c.type == GDT_Float32 || c.type == GDT_Float64;
+    f.has_nodata = true;
+    f.nodata = floating ? NAN : c.offset;  // the first pixel's value for integers
+    if (floating) f.values[10] = NAN;
+    for (double v : f.values)
+      if (!std::isnan(v) && v != f.nodata) valid.push_back(c.type == GDT_Float32 ? double(float(v)) : v);
+    write_gdal(dir.file("wide.tif"), f);
+
+    IMG_report img;
+    auto r = read_capture(read_tiff, dir.file("wide.tif"), &img);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const double lo = pct(valid, 0.02), hi = pct(valid, 0.98);
+    int off = 0, bad = 0;
+    std::vector<int> seen(256, 0);
+    for (size_t i = 0; i < f.values.size(); ++i) {
+      const double v = c.type == GDT_Float32 ? double(float(f.values[i])) : f.values[i];
+      if (std::isnan(v) || v == f.nodata) {
+        bad += img.data[i] != 0;
+        continue;
+      }
+      seen[img.data[i]] = 1;
+      off += std::abs(int(img.data[i]) - expected(v, lo, hi)) > 1;
+    }
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(off, 0);
+    EXPECT_GT(std::count(seen.begin(), seen.end(), 1), 100);  // structure, not black or white
+    double value = 0;
+    ASSERT_EQ(SAT_tiff_pixel_value(3, 2, &value), 1);
+    EXPECT_NEAR(value, f.values[2 * w + 3], std::fabs(f.values[2 * w + 3]) * 1e-6);
+    EXPECT_EQ(SAT_tiff_pixel_value(0, 0, &value), floating ? 1 : 0);
+    EXPECT_EQ(SAT_tiff_pixel_value(w, 0, &value), 0);
+
+    // The plot parameter's range wins over the file's.
+    SAT_set_tiff_range(c.offset, c.offset + c.scale * 100);
+    ASSERT_EQ(read_capture(read_tiff, dir.file("wide.tif"), &img).rc, 0);
+    const double rlo = std::min(c.offset, c.offset + c.scale * 100), rhi = std::max(c.offset, c.offset + c.scale * 100);
+    if (c.scale > 0) {
+      const double v = f.values[size_t(2 * w + 3)];
+      EXPECT_EQ(img.data[size_t(2 * w + 3)], expected(v, rlo, rhi));
+    }
+    SAT_set_tiff_range(0, 0);
+  }
+  // A stated valid range, and a scale and offset applied to the value.
+  GdalFile f;
+  f.w = w;
+  f.h = h;
+  f.type = GDT_UInt16;
+  for (int i = 0; i < w * h; ++i) f.values.push_back(i % 1000);
+  f.band_metadata["valid_range"] = "0,2000";
+  write_gdal(dir.file("valid.tif"), f);
+  IMG_report img;
+  ASSERT_EQ(read_capture(read_tiff, dir.file("valid.tif"), &img).rc, 0);
+  EXPECT_EQ(img.data[500], expected(500, 0, 2000));
+  EXPECT_EQ(img.data[999], expected(999, 0, 2000));
+}
+
+// RGB pixels show as their luminance; palette pixels as that of their colour.
+TEST_F(Tiff, RgbAndPaletteAsLuminance) {
+  GdalFile f;
+  f.w = 4;
+  f.h = 2;
+  f.bands = 3;
+  f.rgb = true;
+  const int rgb[3][8] = {{255, 0, 0, 10, 200, 0, 30, 0}, {0, 255, 0, 20, 100, 0, 60, 0}, {0, 0, 255, 30, 50, 0, 90, 0}};
+  for (auto& band : rgb)
+    for (int v : band) f.values.push_back(v);
+  f.has_nodata = true;
+  f.nodata = 0;
+  write_gdal(dir.file("rgb.tif"), f);
+  IMG_report img;
+  auto r = read_capture(read_tiff, dir.file("rgb.tif"), &img);
+  ASSERT_EQ(r.rc, 0) << r.err;
+  for (int i = 0; i < 8; ++i) {
+    const double y = 0.299 * rgb[0][i] + 0.587 * rgb[1][i] + 0.114 * rgb[2][i];
+    EXPECT_EQ(img.data[size_t(i)], int(std::lround(y))) << i;
+  }
+  double v = 0;
+  EXPECT_EQ(SAT_tiff_pixel_value(5, 0, &v), 0);  // every band nodata: missing
+  ASSERT_EQ(SAT_tiff_pixel_value(0, 0, &v), 1);  // one band nodata: still a pixel
+  EXPECT_NEAR(v, 0.299 * 255, 1e-9);
 }
 
 TEST_F(Tiff, FuzzedFilesNeverCrash) {
@@ -507,7 +601,178 @@ TEST_F(Tiff, FuzzedFilesNeverCrash) {
   b.set(34736, 12, {-100.0});
   std::string tiled = b.build(std::string("\xfe\x07\x80\x02\x01\x02\x03", 7) + std::string(33, 'a'));
   // Damage lands mostly in the directory and its values, after the pixels.
-  readers::fuzz_reader(SAT_read_TIFF, {geo, geo_big, tiled}, 150, 3355, 0);
+  readers::fuzz_reader(read_tiff, {geo, geo_big, tiled}, 150, 3355, 0);
 }
 
 }  // namespace
+
+namespace {
+
+// The display value our reader gives a pixel GDAL warped: bands of the
+// warped file at one pixel, and whether its mask says missing.
+struct Expect {
+  bool wide = false;  // stretched by range lo..hi
+  double lo = 0, hi = 1;
+  bool zero_is_one = false;  // 8-bit files with missing pixels show valid 0 as 1
+};
+
+std::vector<uint8_t> warped_display(const std::string& path, const Expect& x, int* w, int* h) {
+  std::vector<uint8_t> out;
+  GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+  if (!ds) return out;
+  *w = GDALGetRasterXSize(ds);
+  *h = GDALGetRasterYSize(ds);
+  const size_t n = size_t(*w) * size_t(*h);
+  int r = 0, g = 0, b = 0, a = 0;
+  for (int i = 1; i <= GDALGetRasterCount(ds); ++i) {
+    const GDALColorInterp ci = GDALGetRasterColorInterpretation(GDALGetRasterBand(ds, i));
+    if (ci == GCI_AlphaBand) a = i;
+    if (ci == GCI_RedBand) r = i;
+    if (ci == GCI_GreenBand) g = i;
+    if (ci == GCI_BlueBand) b = i;
+  }
+  std::vector<int> bands = r && g && b ? std::vector<int>{r, g, b} : std::vector<int>{1};
+  std::vector<std::vector<double>> v(bands.size(), std::vector<double>(n));
+  std::vector<std::vector<uint8_t>> m(bands.size(), std::vector<uint8_t>(n));
+  for (size_t k = 0; k < bands.size(); ++k) {
+    GDALRasterBandH band = GDALGetRasterBand(ds, bands[k]);
+    if (GDALRasterIO(band, GF_Read, 0, 0, *w, *h, v[k].data(), *w, *h, GDT_Float64, 0, 0) != CE_None ||
+        GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, 0, *w, *h, m[k].data(), *w, *h, GDT_Byte, 0, 0) != CE_None) {
+      GDALClose(ds);
+      return {};
+    }
+  }
+  // gdalwarp's alpha band says where the source had no data (or none).
+  std::vector<double> alpha(n, 255.0);
+  if (a && GDALRasterIO(GDALGetRasterBand(ds, a), GF_Read, 0, 0, *w, *h, alpha.data(), *w, *h, GDT_Float64, 0, 0) != CE_None)
+    alpha.assign(n, 255.0);
+  GDALClose(ds);
+  out.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (alpha[i] == 0.0) continue;
+    bool all_masked = true;
+    for (auto& mk : m) all_masked = all_masked && mk[i] == 0;
+    if (all_masked) continue;
+    const double y = bands.size() == 3 ? 0.299 * v[0][i] + 0.587 * v[1][i] + 0.114 * v[2][i] : v[0][i];
+    if (x.wide) {
+      out[i] = uint8_t(std::lround(std::clamp(1.0 + 254.0 * (y - x.lo) / (x.hi - x.lo), 1.0, 255.0)));
+    } else {
+      out[i] = uint8_t(std::lround(y));
+      if (x.zero_is_one && out[i] == 0) out[i] = 1;
+    }
+  }
+  return out;
+}
+
+// Centre longitude/latitude of a file and the size of its pixels there in
+// degrees, from GDAL.
+bool file_centre(const std::string& path, double* lon, double* lat, double* dlon, double* dlat) {
+  GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+  if (!ds) return false;
+  const double cx = GDALGetRasterXSize(ds) / 2, cy = GDALGetRasterYSize(ds) / 2;
+  GDALClose(ds);
+  std::vector<std::pair<double, double>> ll;
+  if (!gdal_lonlat(path, {{cx, cy}, {cx + 1, cy}, {cx, cy + 1}}, &ll)) return false;
+  *lon = ll[0].first;
+  *lat = ll[0].second;
+  *dlon = std::max(std::fabs(ll[1].first - ll[0].first), std::fabs(ll[2].first - ll[0].first));
+  *dlat = std::max(std::fabs(ll[1].second - ll[0].second), std::fabs(ll[2].second - ll[0].second));
+  return std::isfinite(*dlon) && *dlon > 0 && *dlat > 0;
+}
+
+}  // namespace
+
+// Each sample (and a 16-bit and a floating file made here, both polar
+// stereographic) remapped nearest-neighbour onto a lat/lon grid by the
+// program, against gdalwarp -r near onto the same grid: at least 97% of the
+// pixels equal gdalwarp's or a neighbour's.
+TEST_F(Tiff, RemapAgreesWithGdalwarp) {
+  struct Case {
+    std::string file;
+    Expect expect;
+    double zoom = 1;  // output pixels of that many file pixels
+    int w = 160, h = 120;  // the output grid
+  };
+  std::vector<Case> cases = {
+      {test_data("geotiff/shade.tif"), {false, 0, 1, true}},
+      {test_data("geotiff/goes.tif"), {}},
+      {test_data("geotiff/rgb_lzw.tif"), {false, 0, 1, true}},
+      {test_data("geotiff/RGBA.uint16.tif"), {true, 9000, 11000}},
+      // Pixels of 0.6 m are below what single-precision latitudes and
+      // longitudes resolve (about 1 m at 128E): output pixels of sixteen
+      // and a half of them come from the overview of factor 16, for the
+      // program as for gdalwarp.
+      {test_data("geotiff/cogeo.tif"), {}, 16.5, 56, 56},
+  };
+  // Made here: a field with sharp edges, so a misplaced pixel shows.
+  for (auto [type, srs] : {std::pair<GDALDataType, const char*>{GDT_UInt16, "EPSG:3413"},
+                           {GDT_Float32, "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=-105 +R=6371220"}}) {
+    GdalFile f;
+    f.w = 120;
+    f.h = 90;
+    f.type = type;
+    f.srs = srs;
+    const double gt[6] = {-600000, 10000, 0, -1500000, 0, -10000};
+    std::copy(gt, gt + 6, f.gt);
+    for (int j = 0; j < f.h; ++j)
+      for (int i = 0; i < f.w; ++i) f.values.push_back(((i / 6 + j / 5) % 2 ? 3000.0 : 1000.0) + 7.0 * ((i * 13 + j * 7) % 40));
+    const std::string name = dir.file(type == GDT_UInt16 ? "u16.tif" : "f32.tif");
+    write_gdal(name, f);
+    cases.push_back({name, {true, 1000, 3300}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const int W = c.w, H = c.h;
+    double lon, lat, dlon, dlat;
+    ASSERT_TRUE(file_centre(c.file, &lon, &lat, &dlon, &dlat));
+    dlon *= c.zoom;
+    dlat *= c.zoom;
+    char domain[200];
+    snprintf(domain, sizeof domain, "ll,%.6f,%.6f,%d,%d,%.8f,%.8f", lat, lon, W, H, dlon, dlat);
+    std::vector<std::string> args = {"-ba", "-pl", "none", "-ge", std::to_string(W) + "x" + std::to_string(H),
+                                     "-pd", domain, "-pp", "no_pixave", "-of", "img:" + dir.file("ours.img")};
+    if (c.expect.wide) {
+      char range[80];
+      snprintf(range, sizeof range, "no_pixave,range=%g:%g", c.expect.lo, c.expect.hi);
+      args[8] = range;
+    }
+    args.push_back(c.file);
+    std::remove(dir.file("ours.img").c_str());  // an existing output is kept, not replaced
+    RunResult r = run_sat(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    IMG_report ours;
+    ASSERT_EQ(IMG_read_zor(dir.file("ours.img").c_str(), &ours, 0), 1);
+    ASSERT_EQ(ours.width, W);
+    ASSERT_EQ(ours.height, H);
+
+    char te[4][40];
+    snprintf(te[0], 40, "%.10f", lon - dlon * W / 2);
+    snprintf(te[1], 40, "%.10f", lat - dlat * H / 2);
+    snprintf(te[2], 40, "%.10f", lon + dlon * W / 2);
+    snprintf(te[3], 40, "%.10f", lat + dlat * H / 2);
+    std::remove(dir.file("warp.tif").c_str());
+    RunResult g = run_program({"/usr/bin/env", "gdalwarp", "-q", "-r", "near", "-dstalpha", "-t_srs",
+                               "+proj=longlat +datum=WGS84", "-te", te[0], te[1], te[2], te[3], "-ts",
+                               std::to_string(W), std::to_string(H), c.file, dir.file("warp.tif")});
+    ASSERT_EQ(g.status, 0) << g.err;
+    int gw = 0, gh = 0;
+    const std::vector<uint8_t> theirs = warped_display(dir.file("warp.tif"), c.expect, &gw, &gh);
+    ASSERT_EQ(gw, W);
+    ASSERT_EQ(gh, H);
+    int agree = 0, data = 0;
+    for (int j = 0; j < H; ++j)
+      for (int i = 0; i < W; ++i) {
+        const uint8_t v = ours.data[size_t(j) * W + i];
+        bool hit = false;
+        for (int dj = -1; dj <= 1 && !hit; ++dj)
+          for (int di = -1; di <= 1 && !hit; ++di) {
+            const int ii = i + di, jj = j + dj;
+            if (ii >= 0 && jj >= 0 && ii < W && jj < H) hit = theirs[size_t(jj) * W + ii] == v;
+          }
+        agree += hit;
+        data += theirs[size_t(j) * W + i] != 0;
+      }
+    EXPECT_GE(agree, W * H * 97 / 100) << agree << " of " << W * H;
+    EXPECT_GT(data, W * H / 20);  // the grid shows the image, not empty space
+  }
+}
