@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "base/atomic_file.h"
 #include "base/date.h"
+#include "base/gdal_session.h"
 #include "base/mess.h"
 #include "geo/maptran.h"
 #include "geo/region.h"
@@ -30,35 +30,6 @@ std::string num(double v) {
   snprintf(buf, sizeof buf, "%.10g", v);
   return buf;
 }
-
-void gdal_start() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
-    GDALAllRegister();
-  });
-}
-
-// GDAL's complaints while this lives: the first error is kept for the one
-// message of the writer; the rest go to the debug level.
-class GdalErrors {
- public:
-  GdalErrors() { CPLPushErrorHandlerEx(handler, this); }
-  ~GdalErrors() { CPLPopErrorHandler(); }
-  GdalErrors(const GdalErrors&) = delete;
-  GdalErrors& operator=(const GdalErrors&) = delete;
-  std::string or_else(const char* text) const { return first_.empty() ? text : first_; }
-  bool failed() const { return !first_.empty(); }
-
- private:
-  static void CPL_STDCALL handler(CPLErr cls, CPLErrorNum, const char* msg) {
-    auto* self = static_cast<GdalErrors*>(CPLGetErrorHandlerUserData());
-    if (!self) return;
-    if (cls >= CE_Failure && self->first_.empty()) self->first_ = msg ? msg : "";
-    else MESS_print(MESS_DEBUG, "GDAL: %s\n", msg ? msg : "");
-  }
-  std::string first_;
-};
 
 }  // namespace
 
@@ -157,7 +128,7 @@ int GEOTIFF_write(const char* name, const std::vector<uint8_t>& index, int width
   std::string proj, why;
   double t[6];
   if (!GEOTIFF_domain_crs(grid, &proj, t, &why)) return fail(why);
-  gdal_start();
+  GDAL_start();
   GdalErrors errors;
   OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
   char* wkt = nullptr;

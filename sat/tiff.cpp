@@ -12,11 +12,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/date.h"
+#include "base/gdal_session.h"
 #include "base/mess.h"
 #include "base/reader_io.h"
 #include "base/string.h"
@@ -33,38 +33,6 @@ constexpr double kEarthRad = 63.7122;               // map module's sphere, 100 
 // A domain places the pixels "exactly" when it agrees with PROJ to this
 // fraction of a pixel everywhere it was probed.
 constexpr double kDomainTolerance = 0.05;
-
-void gdal_start() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // No side files are written next to the images read, and opening a
-    // file does not list its directory.
-    CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
-    CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", "EMPTY_DIR");
-    GDALAllRegister();
-  });
-}
-
-// GDAL's complaints while this lives are kept, not printed: the first error
-// becomes the reader's message, warnings go to the debug level.
-class GdalErrors {
- public:
-  GdalErrors() { CPLPushErrorHandlerEx(handler, this); }
-  ~GdalErrors() { CPLPopErrorHandler(); }
-  GdalErrors(const GdalErrors&) = delete;
-  GdalErrors& operator=(const GdalErrors&) = delete;
-  const std::string& first() const { return first_; }
-  std::string or_else(const char* text) const { return first_.empty() ? text : first_; }
-
- private:
-  static void CPL_STDCALL handler(CPLErr cls, CPLErrorNum, const char* msg) {
-    auto* self = static_cast<GdalErrors*>(CPLGetErrorHandlerUserData());
-    if (!self) return;
-    if (cls >= CE_Failure && self->first_.empty()) self->first_ = msg ? msg : "";
-    else MESS_print(MESS_DEBUG, "GDAL: %s\n", msg ? msg : "");
-  }
-  std::string first_;
-};
 
 struct DatasetClose {
   void operator()(GDALDatasetH h) const { GDALClose(h); }
@@ -682,7 +650,7 @@ int SAT_read_TIFF(const char* name, IMG_report* image, const Domain* plot) {
   IMG_init(image);
   SAT_tiff_clear();
   image->source = 59;
-  gdal_start();
+  GDAL_start();
   {
     // What is not a TIFF file at all is told apart before GDAL sees it.
     ReaderFile file = reader_open(name);
