@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "geo/maptran.h"
 #include "geo/region.h"
 #include "sat/abi.h"
+#include "sat/hrit.h"
 #include "image/img_tool.h"
 
 namespace {
@@ -48,11 +50,16 @@ struct SeviriName {
   const char* name;
   int code;
 };
+// SEVIRI channel n (1..12 in the segment identification) is band
+// RGB_SEVIRI_BASE + n.
 const SeviriName kSeviri[] = {
-    {"VIS006", RGB_SEVIRI_VIS006},
-    {"VIS008", RGB_SEVIRI_VIS008},
-    {"IR_016", RGB_SEVIRI_IR_016},
+    {"VIS006", RGB_SEVIRI_BASE + 1}, {"VIS008", RGB_SEVIRI_BASE + 2},  {"IR_016", RGB_SEVIRI_BASE + 3},
+    {"IR_039", RGB_SEVIRI_BASE + 4}, {"WV_062", RGB_SEVIRI_BASE + 5},  {"WV_073", RGB_SEVIRI_BASE + 6},
+    {"IR_087", RGB_SEVIRI_BASE + 7}, {"IR_097", RGB_SEVIRI_BASE + 8},  {"IR_108", RGB_SEVIRI_BASE + 9},
+    {"IR_120", RGB_SEVIRI_BASE + 10}, {"IR_134", RGB_SEVIRI_BASE + 11}, {"HRV", RGB_SEVIRI_BASE + 12},
 };
+
+bool seviri_band(int band) { return band > RGB_SEVIRI_BASE && band <= RGB_SEVIRI_BASE + 12; }
 
 std::string band_name(int band) {
   for (const SeviriName& s : kSeviri)
@@ -73,6 +80,7 @@ struct Composite {
   std::vector<IMG_report> planes;               // planes 1..n-1 (0 is the image)
   bool night = false;
   Date when;
+  std::vector<std::string> scan_files;  // the given files of the scan
 };
 
 Composite comp;
@@ -102,9 +110,6 @@ bool parse_term(const char*& p, double sign, RGB_term* t) {
   p = end;
   return true;
 }
-
-// The physical value of band `b` for a recipe: reflectance in percent.
-double recipe_unit(int band, float v) { return band >= 1 && band <= 6 ? double(v) * 100.0 : double(v); }
 
 // The sun's position at one time: declination and the equation of time,
 // from the solar coordinates of the NOAA solar calculator (Julian
@@ -148,10 +153,10 @@ double zenith(const Sun& s, double lat, double lon) {
   return std::acos(std::clamp(cz, -1.0, 1.0)) / kRad;
 }
 
-// The file of the same scan that holds `band`: the file itself when it
-// does (a multi-band file), else the file whose name differs only in the
-// channel field ("-M6C13_" -> "-M6C08_") up to the scan start ("_s...").
-std::string band_file(const std::string& name, int band) {
+// The file of the same scan that holds ABI channel `band`: the file itself
+// when it does (a multi-band file), else the file whose name differs only in
+// the channel field ("-M6C13_" -> "-M6C08_") up to the scan start ("_s...").
+std::string abi_sibling(const std::string& name, int band) {
   if (SAT_abi_has_channel(name.c_str(), band)) return name;
   const size_t slash = name.rfind('/');
   const size_t base = slash == std::string::npos ? 0 : slash + 1;
@@ -170,6 +175,106 @@ std::string band_file(const std::string& name, int band) {
     break;
   }
   return "";
+}
+
+// What a composite's channels are read from.
+enum class Family { none, abi, hrit };
+
+// The scan a file belongs to, for finding the other channels of it.
+struct Scan {
+  Family family = Family::none;
+  std::string platform, scene;  // ABI
+  int64_t start = 0;            // ABI: seconds since 1970
+  HRIT_scan hrit;               // HRIT/LRIT segments
+};
+
+Scan scan_of(const std::string& path) {
+  Scan s;
+  if (HRIT_scan_of(path.c_str(), &s.hrit)) s.family = Family::hrit;
+  else if (SAT_abi_scan(path.c_str(), &s.platform, &s.scene, &s.start)) s.family = Family::abi;
+  return s;
+}
+
+// One scan: the same satellite and a start within a minute (ABI files also
+// of the same scene, so that a full disk and a CONUS scan a minute apart
+// stay apart).
+bool same_scan(const Scan& a, const Scan& b) {
+  if (a.family != b.family) return false;
+  if (a.family == Family::hrit) return HRIT_same_scan(a.hrit, b.hrit);
+  if (a.family == Family::abi)
+    return a.platform == b.platform && (a.scene.empty() || b.scene.empty() || a.scene == b.scene) &&
+           a.start != INT64_MIN && b.start != INT64_MIN && std::llabs(a.start - b.start) <= 60;
+  return false;
+}
+
+// Whether a file of `scan` holds `band` (for a file of the scan).
+bool holds(const std::string& path, const Scan& scan, int band) {
+  if (scan.family == Family::hrit) return seviri_band(band) && scan.hrit.channel == band - RGB_SEVIRI_BASE;
+  return scan.family == Family::abi && band <= 16 && SAT_abi_has_channel(path.c_str(), band);
+}
+
+// Files given together with the composite's (the command line's), each
+// with its scan once looked at.
+struct Given {
+  std::string name;
+  bool looked = false;
+  Scan scan;
+};
+std::vector<Given> given;
+
+const Scan& given_scan(Given& g) {
+  if (!g.looked && !FILE_is_stdio(g.name.c_str()) && g.name[0] != '|') g.scan = scan_of(FILE_resolve_pattern(g.name.c_str()));
+  g.looked = true;
+  return g.scan;
+}
+
+// The file of the scan of `path` that holds `band`: the file itself, one of
+// the given files of the same scan, else one found by the name convention
+// (ABI) or in the same directory (HRIT segments). Empty when none.
+std::string band_file(const std::string& path, const Scan& scan, int band) {
+  if (holds(path, scan, band)) return path;
+  for (Given& g : given) {
+    const Scan& s = given_scan(g);
+    const std::string file = FILE_resolve_pattern(g.name.c_str());
+    if (same_scan(scan, s) && holds(file, s, band)) return file;
+  }
+  if (scan.family == Family::hrit)
+    return seviri_band(band) ? HRIT_scan_segment(path.c_str(), band - RGB_SEVIRI_BASE) : std::string();
+  return band <= 16 ? abi_sibling(path, band) : std::string();
+}
+
+// Reads `band` of `file` on the file's own grid: the image record and the
+// physical values in the recipes' units (brightness temperature in K,
+// reflectance in percent). False after one message.
+bool read_band(const std::string& file, Family family, int band, const Domain* plot, IMG_report* img,
+               std::vector<float>* values) {
+  if (family == Family::abi) {
+    const int old = SAT_set_abi_channel(band);
+    const int rc = SAT_read_ABI(file.c_str(), img, plot);
+    SAT_set_abi_channel(old);
+    if (rc != 0) return false;
+    *values = SAT_abi_values();
+    if (band <= 6)
+      for (float& x : *values) x *= 100.0f;
+    return true;
+  }
+  HRIT_values hv;
+  if (SAT_read_HRIT(file.c_str(), img, &hv) != 0) return false;
+  if (hv.kind == HRIT_COUNTS) {
+    MESS_print(MESS_ERROR, "SAT_read_rgb: %s: channel %s is not calibrated (no prologue of its scan found)\n",
+               file.c_str(), band_name(band).c_str());
+    return false;
+  }
+  const float unit = hv.kind == HRIT_REFLECTANCE ? 100.0f : 1.0f;
+  values->assign(size_t(hv.width) * size_t(hv.height), std::nanf(""));
+  for (const HRIT_values::Part& p : hv.parts)
+    for (int r = 0; r < p.rows; ++r)
+      for (int c = 0; c < p.cols; ++c) {
+        const uint16_t n = p.counts[size_t(r) * size_t(p.cols) + size_t(c)];
+        if (n < hv.table.size())
+          (*values)[size_t(p.row0 + r) * size_t(hv.width) + size_t(p.col0 + c)] = hv.table[n] * unit;
+      }
+  return true;
 }
 
 // Puts `v` (on the grid of `from`) onto the grid of `to` (same projection,
@@ -301,6 +406,14 @@ double RGB_day_weight(double z, double lo, double hi) {
 
 void RGB_clear() { comp = Composite(); }
 
+void RGB_set_files(const std::vector<std::string>& files) {
+  given.clear();
+  for (const std::string& f : files)
+    if (!f.empty()) given.push_back(Given{f, false, Scan{}});
+}
+
+const std::vector<std::string>& RGB_scan_files() { return comp.scan_files; }
+
 int RGB_num_planes() { return int(comp.planes.size()); }
 
 int RGB_read(const char* name, IMG_report* image, const Domain* plot) {
@@ -312,6 +425,12 @@ int RGB_read(const char* name, IMG_report* image, const Domain* plot) {
   if (!RGB_find_recipe(settings.day.c_str(), &recipes[0])) return -1;
   if (night && !RGB_find_recipe(settings.night.c_str(), &recipes[1])) return -1;
   const int nrec = night ? 2 : 1;
+  const Scan scan = scan_of(path);
+  if (scan.family == Family::none) {
+    MESS_print(MESS_ERROR, "SAT_read_rgb: %s: colour composites are made from ABI files and HRIT/LRIT segments\n",
+               path.c_str());
+    return -1;
+  }
 
   // The bands the channels use, each read once.
   std::vector<int> bands;
@@ -330,14 +449,15 @@ int RGB_read(const char* name, IMG_report* image, const Domain* plot) {
                             }) != std::end(recipes[0].ch)
                                 ? recipes[0]
                                 : recipes[1];
-    if (band > 16) {
+    const bool fits = scan.family == Family::hrit ? seviri_band(band) && HRIT_is_seviri(scan.hrit.sat) : band <= 16;
+    if (!fits) {
       MESS_print(MESS_ERROR,
-                 "SAT_read_rgb: %s: the %s picture needs the SEVIRI channel %s, which is not read from "
+                 "SAT_read_rgb: %s: the %s picture needs the %s channel %s, which is not read from "
                  "this file\n",
-                 path.c_str(), who.title.c_str(), band_name(band).c_str());
+                 path.c_str(), who.title.c_str(), seviri_band(band) ? "SEVIRI" : "ABI", band_name(band).c_str());
       return -1;
     }
-    const std::string file = band_file(path, band);
+    const std::string file = band_file(path, scan, band);
     if (file.empty()) {
       MESS_print(MESS_ERROR,
                  "SAT_read_rgb: %s: no channel %s for the %s picture (neither in this file nor in a file "
@@ -345,13 +465,9 @@ int RGB_read(const char* name, IMG_report* image, const Domain* plot) {
                  path.c_str(), band_name(band).c_str(), who.title.c_str());
       return -1;
     }
-    const int old = SAT_set_abi_channel(band);
     IMG_report img;
-    const int rc = SAT_read_ABI(file.c_str(), &img, plot);
-    SAT_set_abi_channel(old);
-    if (rc != 0) return -1;
-    std::vector<float> v = SAT_abi_values();
-    for (float& x : v) x = float(recipe_unit(band, x));
+    std::vector<float> v;
+    if (!read_band(file, scan.family, band, plot, &img, &v)) return -1;
     if (k == 0) {
       ref = std::move(img);
     } else {
@@ -397,10 +513,14 @@ int RGB_read(const char* name, IMG_report* image, const Domain* plot) {
   // "GOES-16 ABI L2 Cloud and Moisture Imagery ... C08 6.19um": the
   // platform and the instrument.
   if (const size_t abi = info.find(" ABI"); abi != std::string::npos) info.resize(abi + 4);
+  // "MSG2 IR_016": the platform.
+  if (const size_t sp = info.rfind(' '); scan.family == Family::hrit && sp != std::string::npos) info.resize(sp);
   info += " " + recipes[0].title;
   if (night) info += "/" + recipes[1].title;
   str_copy(image->info, info.c_str(), sizeof image->info);
   comp.valid = true;
+  for (Given& g : given)
+    if (same_scan(scan, given_scan(g))) comp.scan_files.push_back(g.name);
   return 0;
 }
 

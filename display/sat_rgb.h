@@ -24,11 +24,14 @@ struct Date;
 
 struct RGB_term {
   double coef = 1.0;
-  int band = 0;  // ABI channel 1..16, or one of the RGB_SEVIRI_* codes
+  int band = 0;  // ABI channel 1..16, or RGB_SEVIRI_BASE + a SEVIRI channel
 };
 
-// SEVIRI channels named in recipes (VIS006, VIS008, IR_016).
-enum { RGB_SEVIRI_VIS006 = 101, RGB_SEVIRI_VIS008 = 102, RGB_SEVIRI_IR_016 = 103 };
+// SEVIRI channels named in recipes (VIS006, VIS008, IR_016, IR_039,
+// WV_062, WV_073, IR_087, IR_097, IR_108, IR_120, IR_134, HRV) are the
+// bands RGB_SEVIRI_BASE + 1 ... + 12, their numbers in the segment
+// identification of the broadcast.
+enum { RGB_SEVIRI_BASE = 100 };
 
 struct RGB_channel {
   std::vector<RGB_term> terms;
@@ -73,7 +76,16 @@ double RGB_solar_zenith(const Date& when, double lat, double lon);
 // linear in between.
 double RGB_day_weight(double zenith, double lo, double hi);
 
-// Reads the channels of the composite for the scan of `name` and leaves in
+// The files given together (the command line's): the channels of a
+// composite are taken from those of the same scan first. An empty list
+// forgets them.
+void RGB_set_files(const std::vector<std::string>& files);
+// The given files of the scan of the last composite read (`name` among
+// them when it was given): one frame shows them all.
+const std::vector<std::string>& RGB_scan_files();
+
+// Reads the channels of the composite for the scan of `name` (an ABI file
+// or an HRIT/LRIT segment of any channel of a SEVIRI scan) and leaves in
 // `image` the first plane (the header, navigation and domain of the scan);
 // the other planes are kept here. Returns 0, or -1 after one message.
 int RGB_read(const char* name, IMG_report* image, const Domain* plot);

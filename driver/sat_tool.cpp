@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -335,8 +336,10 @@ int SAT_read_file(const char* filename, IMG_report* image) {
   settings.plot_area = plot_area;
   if (RGB_active()) {
     // A colour composite: the channels of the file's scan.
-    if (reader != SAT_reader_of_type(SAT_ABI_SOURCE)) {
-      MESS_print(MESS_ERROR, "SAT_read_file: %s: colour composites are made from ABI files; this is %s\n",
+    if (reader != SAT_reader_of_type(SAT_ABI_SOURCE) && reader != SAT_reader_of_type(60)) {
+      MESS_print(MESS_ERROR,
+                 "SAT_read_file: %s: colour composites are made from ABI files and HRIT/LRIT segments; this is "
+                 "%s\n",
                  path.c_str(), reader->a_file);
       return 0;
     }
@@ -495,6 +498,19 @@ int SAT_plot(Domain* domain) {
   }
   const bool first_pass = g.first_pass;
   FILE_first(&g.base_date);
+  // A colour composite takes its channels from the files given together
+  // first: the files of one scan make one frame, drawn for the first of
+  // them.
+  std::set<std::string> shown;
+  const bool combine = RGB_active() && FILE_get_num_file() != 0;
+  if (combine) {
+    std::vector<std::string> names;
+    while (FILE_get_next(g.filename)) names.push_back(g.filename);
+    RGB_set_files(names);
+    FILE_first(&g.base_date);
+  } else {
+    RGB_set_files({});
+  }
   int frame = 0;
   int drawn = 0;
   // Files past the frame table's size: a loop keeps the first GMAX_FRAMES
@@ -502,6 +518,7 @@ int SAT_plot(Domain* domain) {
   int dropped = 0;
   std::string first_dropped, last_dropped;
   while (FILE_get_next(g.filename)) {
+    if (combine && shown.count(g.filename)) continue;
     if (frame >= GMAX_FRAMES && FILE_get_num_file() != 0 && gchk_graphics() && gget_has_frames()) {
       if (dropped++ == 0) first_dropped = g.filename;
       last_dropped = g.filename;
@@ -514,6 +531,8 @@ int SAT_plot(Domain* domain) {
       if (FILE_get_num_file() == 0) PLT_exit(10);
       continue;
     }
+    if (combine)
+      for (const std::string& f : RGB_scan_files()) shown.insert(f);
     // Label escapes and dump names use the image's date (the file search
     // has none for a file given by name).
     PLT_label_date(g.image.date.year != -9999 ? &g.image.date : &g.file_date);

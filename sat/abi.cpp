@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -745,6 +746,22 @@ bool SAT_abi_has_channel(const char* name, int channel) {
   if (var_id(f.id, vname) >= 0) return true;
   if (var_id(f.id, "Rad") < 0 && var_id(f.id, "CMI") < 0) return false;
   return channel_of(f.id, name) == channel;
+}
+
+bool SAT_abi_scan(const char* name, std::string* platform, std::string* scene, int64_t* start) {
+  NcFile f;
+  const std::string path = FILE_resolve_pattern(name);
+  if (nc_open(path.c_str(), NC_NOWRITE, &f.id) != NC_NOERR) {
+    f.id = -1;
+    return false;
+  }
+  Date d;
+  *start = start_time(f.id, path.c_str(), d) ? DATE_num_sec(&d) : INT64_MIN;
+  platform->clear();
+  scene->clear();
+  att_text(f.id, NC_GLOBAL, "platform_ID", *platform);
+  att_text(f.id, NC_GLOBAL, "scene_id", *scene);
+  return true;
 }
 
 std::vector<float> SAT_abi_values() {

@@ -12,6 +12,8 @@
 // Valid data never gives 0; it is kept for the missing colour.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 struct IMG_report;
@@ -53,6 +55,11 @@ int ABI_refl_pixel(double reflectance);
 // True when the ABI file `name` holds channel `channel`: a multi-band file
 // with its "CMI_Cnn" variable, or a single-band file of that channel. Quiet.
 bool SAT_abi_has_channel(const char* name, int channel);
+// The scan of the ABI file `name`: its platform ("G16"), scene ("CONUS",
+// "Full Disk"; empty when the file does not say) and start time (seconds
+// since 1970; INT64_MIN when it has none). False when the file cannot be
+// read as netCDF. Quiet.
+bool SAT_abi_scan(const char* name, std::string* platform, std::string* scene, int64_t* start);
 // The physical values of every pixel of the last ABI image read (row by
 // row; brightness temperature in K, reflectance factor 0..1; NaN where there
 // is none). Empty when there is no image.

@@ -748,6 +748,47 @@ int SAT_read_HRIT(const char* name, IMG_report* image, HRIT_values* values) {
   return 0;
 }
 
+bool HRIT_scan_of(const char* name, HRIT_scan* out) {
+  Header h;
+  try {
+    h = read_header(name ? name : "");
+  } catch (const Failure&) {
+    return false;
+  }
+  if (h.file_type != 0 || !h.seg_id) return false;
+  out->sat = h.sat;
+  out->channel = h.channel;
+  out->stamped = h.have_stamp;
+  out->stamp = h.stamp;
+  return true;
+}
+
+bool HRIT_same_scan(const HRIT_scan& a, const HRIT_scan& b) {
+  return a.sat == b.sat && a.stamped == b.stamped && (!a.stamped || std::llabs(a.stamp - b.stamp) <= kStampTolerance);
+}
+
+bool HRIT_is_seviri(int sat) { return msg_satellite(sat); }
+
+std::string HRIT_scan_segment(const char* name, int channel) {
+  HRIT_scan named;
+  if (!HRIT_scan_of(name, &named)) return "";
+  if (named.channel == channel) return name;
+  const std::filesystem::path np(name);
+  const std::string dir = np.has_parent_path() ? np.parent_path().string() : std::string(".");
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    std::error_code ec2;
+    if (e.is_regular_file(ec2) && e.file_size(ec2) >= 16) names.push_back(e.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    HRIT_scan s;
+    if (HRIT_scan_of(n.c_str(), &s) && s.channel == channel && HRIT_same_scan(named, s)) return n;
+  }
+  return "";
+}
+
 int HRIT_set_one_segment(int on) {
   const int old = one_segment;
   one_segment = on;

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "geo/region.h"
@@ -70,6 +71,27 @@ struct HRIT_values {
 // identification (the file is read by SAT_read_HRIT), 0 when not, -1 when
 // the file cannot be read.
 int HRIT_is_segment(const char* name);
+
+// The scan a segment belongs to, from its header records: the spacecraft
+// and channel of the segment identification and the time stamp.
+struct HRIT_scan {
+  int sat = 0, channel = 0;
+  bool stamped = false;
+  int64_t stamp = 0;  // seconds since 1958-01-01
+};
+// The scan of the image segment `name`; false when it is no readable image
+// segment with the segment identification. Quiet.
+bool HRIT_scan_of(const char* name, HRIT_scan* out);
+// True when two segments are of one scan: the same spacecraft and time
+// stamps within a minute (the channels may differ).
+bool HRIT_same_scan(const HRIT_scan& a, const HRIT_scan& b);
+// True for the spacecraft numbers of Meteosat Second Generation, whose
+// channels 1..12 are SEVIRI's VIS006 ... HRV.
+bool HRIT_is_seviri(int sat);
+// A segment of channel `channel` of the same scan as the segment `name`:
+// `name` itself when it is of that channel, else the first such segment in
+// its directory (by file name). Empty when there is none. Quiet.
+std::string HRIT_scan_segment(const char* name, int channel);
 
 // Reads the image `name` is a segment of into `image` (source 60, type one
 // of HRIT_COUNTS...), and its calibrated values into `values` when given.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "geo/region.h"
 #include "sat/abi.h"
 #include "sat/abi_fixture.h"
+#include "sat/hrit.h"
+#include "sat/hrit_fixture.h"
 #include "image/img_tool.h"
 #include "support/test_support.h"
 
@@ -212,6 +215,184 @@ TEST_F(Rgb, MissingChannelOfAMultiBandFileIsNamedOnce) {
   RGB_param().day = "natural";
   EXPECT_EQ(read(path), -1);
   EXPECT_NE(err.find("needs the SEVIRI channel IR_016"), std::string::npos) << err;
+}
+
+// SEVIRI segments of one scan written here: 16 x 8 pixels of 10 bits,
+// columns east and lines south first as broadcast; the prologue gives
+// channel n the radiance slope(n) x count - 1.
+constexpr int kSegCols = 16, kSegLines = 8;
+double seviri_slope(int ch) { return ch >= 4 && ch <= 11 ? 0.15 : 0.025; }
+// The count of channel `ch` at file row r, column c (0 now and then: no data).
+uint16_t seviri_count(int ch, int r, int c) { return uint16_t((r * 131 + c * 37 + ch * 101) % 1024); }
+
+std::string seviri_segment(int ch, uint32_t ms = 50000000, int pattern = 0) {
+  hrit_fixture::Fixture f;
+  f.sat = 322;
+  f.channel = ch;
+  f.cols = kSegCols;
+  f.lines = kSegLines;
+  f.cfac = f.lfac = -13642337;
+  f.coff = 8;
+  f.loff = 4;
+  f.ms = ms;
+  std::vector<uint16_t> counts;
+  for (int r = 0; r < kSegLines; ++r)
+    for (int c = 0; c < kSegCols; ++c) counts.push_back(seviri_count(pattern ? pattern : ch, r, c));
+  f.pack10(counts.data(), counts.size());
+  return f.file();
+}
+
+std::string seviri_prologue() {
+  return hrit_fixture::prologue(322, seviri_slope, [](int) { return -1.0; });
+}
+
+// The published Meteosat-9 calibration: reflectance (percent) pi R / F with
+// the band solar irradiance F, brightness temperature from the Planck
+// radiance with the channel's central wave number and its alpha, beta.
+double seviri_physical(int ch, int count) {
+  const double r = seviri_slope(ch) * count - 1.0;
+  const double kF[] = {0, 65.2065, 73.1869, 61.9923};
+  if (ch <= 3) return 100.0 * std::acos(-1.0) * std::max(r, 0.0) / kF[ch];
+  const double nu = 931.7, alpha = 0.9983, beta = 0.64;  // IR_108
+  return (1.43877 * nu / std::log(1.0 + 1.19104e-5 * nu * nu * nu / r) - beta) / alpha;
+}
+
+// The level of the published recipe channel at image pixel (i, j): the
+// scan's first stored column is its eastern one, its first line the
+// southern one.
+int seviri_level(int ch, int i, int j, double lo, double hi) {
+  const int count = seviri_count(ch, kSegLines - 1 - j, kSegCols - 1 - i);
+  if (count == 0) return 0;
+  const double v = seviri_physical(ch, count);
+  return std::isnan(v) ? 0 : std::max(1, published(v, lo, hi));
+}
+
+const char* seviri_name(int ch) {
+  static const char* names[] = {"", "VIS006", "VIS008", "IR_016", "", "", "", "", "", "IR_108"};
+  return names[ch];
+}
+
+std::string seviri_file(int ch) {
+  return std::string("H-000-MSG2__-MSG2________-") + seviri_name(ch) + std::string(9 - strlen(seviri_name(ch)), '_') +
+         "-000001___-201010111353-__";
+}
+
+TEST_F(Rgb, SeviriChannelsComeFromTheSegmentsOfOneScan) {
+  for (int ch : {1, 2, 3, 9}) write_file(dir.file(seviri_file(ch)), seviri_segment(ch));
+  write_file(dir.file("H-000-MSG2__-MSG2________-_________-PRO______-201010111353-__"), seviri_prologue());
+  // A VIS008 segment of the next scan, first by name: not mixed in.
+  write_file(dir.file("A-later-VIS008"), seviri_segment(2, 50000000 + 900000, 7));
+  struct Case {
+    const char* recipe;
+    int ch[3];
+    double lo[3], hi[3];
+  } cases[] = {
+      {"natural", {3, 2, 1}, {0, 0, 0}, {100, 100, 100}},
+      {"IR_016:0:80;VIS008:0:100;IR_108:310:200", {3, 2, 9}, {0, 0, 310}, {80, 100, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    RGB_param().day = c.recipe;
+    // Named by a segment of a channel the recipe does not use.
+    ASSERT_EQ(read(dir.file(seviri_file(9))), 0) << err;
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(RGB_combine(&image), 0);
+    ASSERT_EQ(image.width, kSegCols);
+    ASSERT_EQ(image.height, kSegLines);
+    int seen = 0;
+    for (int j = 0; j < kSegLines; ++j)
+      for (int i = 0; i < kSegCols; ++i)
+        for (int k = 0; k < 3; ++k) {
+          const int want = seviri_level(c.ch[k], i, j, c.lo[k], c.hi[k]);
+          seen += want > 1 && want < 255;
+          EXPECT_NEAR(pixel(i, j)[size_t(k)], want, 1) << "pixel " << i << "," << j << " channel " << k;
+        }
+    EXPECT_GT(seen, 100);
+    IMG_free(&image);
+  }
+
+  // A missing channel is named once; an ABI band cannot come from SEVIRI.
+  ASSERT_EQ(std::remove(dir.file(seviri_file(3)).c_str()), 0);
+  RGB_param().day = "natural";
+  EXPECT_EQ(read(dir.file(seviri_file(1))), -1);
+  EXPECT_EQ(err, "SAT_read_rgb: " + dir.file(seviri_file(1)) +
+                     ": no channel IR_016 for the natural colour picture (neither in this file nor in a file of "
+                     "the same scan)\n");
+  RGB_param().day = "airmass";
+  EXPECT_EQ(read(dir.file(seviri_file(1))), -1);
+  EXPECT_NE(err.find("the air mass picture needs the ABI channel C08, which is not read from this file"),
+            std::string::npos)
+      << err;
+}
+
+// Per-band files given together on the command line, named so that no
+// convention relates them: the files of one scan make one frame, the same
+// picture as the multi-band file's; another scan makes a frame of its own.
+// SEVIRI segments of three channels, each in its own folder, likewise.
+TEST_F(Rgb, FilesOfOneScanGivenTogetherMakeOneFrame) {
+  fx::Layout all = layout({8, 10, 12, 13});
+  all.nx = 60;
+  all.ny = 40;
+  ASSERT_TRUE(fx::write(dir.file("multi.nc"), all));
+  std::vector<std::string> first, both;
+  for (const char* when : {"2023-01-01T18:01:17.3Z", "2023-01-01T18:06:17.3Z"}) {
+    for (int c : {8, 10, 12, 13}) {
+      fx::Layout s = layout({c});
+      s.nx = all.nx;
+      s.ny = all.ny;
+      s.level = 2;
+      s.start = when;
+      const std::string name = std::string(when[15] == '1' ? "a" : "b") + std::to_string(c) + ".nc";
+      ASSERT_TRUE(fx::write(dir.file(name), s));
+      both.push_back(name);
+      if (when[15] == '1') first.push_back(name);
+    }
+  }
+  RunOptions opt;
+  opt.cwd = dir.path();
+  opt.unset_env = {"DISPLAY"};
+  // Frames of a loop are written as NAME00.png, NAME01.png...; a single
+  // picture as NAMEwin.png.
+  auto run = [&](const std::string& out, const std::vector<std::string>& files) {
+    std::vector<std::string> args = {"-ba", "-de", "g", "-ge", "200x150", "-pp", "rgb=airmass,png=" + out + "%i.png"};
+    args.insert(args.end(), files.begin(), files.end());
+    return run_sat(args, opt);
+  };
+  RunResult r = run("multi", {"multi.nc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Raster multi, got;
+  ASSERT_TRUE(read_png(dir.file("multiwin.png"), multi));
+
+  // The first scan's files in a shuffled order.
+  r = run("one", {first[2], first[0], first[3], first[1]});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(read_png(dir.file("one00.png"), got));
+  EXPECT_FALSE(file_exists(dir.file("one01.png")));
+  EXPECT_EQ(got.width, multi.width);
+  EXPECT_TRUE(got.rgb == multi.rgb) << "the per-band frame differs from the multi-band picture";
+
+  r = run("two", both);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(read_png(dir.file("two00.png"), got));
+  EXPECT_TRUE(got.rgb == multi.rgb);
+  EXPECT_TRUE(file_exists(dir.file("two01.png")));
+  EXPECT_FALSE(file_exists(dir.file("two02.png")));
+
+  // SEVIRI: a folder a channel, each with the scan's prologue.
+  std::vector<std::string> segs;
+  for (int ch : {1, 2, 3}) {
+    const std::string sub = dir.file("ch" + std::to_string(ch));
+    ASSERT_EQ(system(("mkdir -p " + sub).c_str()), 0);
+    write_file(sub + "/" + seviri_file(ch), seviri_segment(ch));
+    write_file(sub + "/H-000-MSG2__-MSG2________-_________-PRO______-201010111353-__", seviri_prologue());
+    segs.push_back(sub + "/" + seviri_file(ch));
+  }
+  std::vector<std::string> args = {"-ba", "-de", "g", "-ge", "200x150", "-pp", "rgb=natural,png=sev%i.png"};
+  args.insert(args.end(), segs.begin(), segs.end());
+  r = run_sat(args, opt);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(file_exists(dir.file("sev00.png")));
+  EXPECT_FALSE(file_exists(dir.file("sev01.png")));
 }
 
 TEST_F(Rgb, RecipesOfTheUser) {

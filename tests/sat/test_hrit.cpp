@@ -18,6 +18,7 @@
 #include "geo/maptran.h"
 #include "image/img_tool.h"
 #include "sat/hrit.h"
+#include "sat/hrit_fixture.h"
 #include "sat/lrit.h"
 #include "support/test_support.h"
 
@@ -322,36 +323,9 @@ TEST_F(Hrit, SegmentsAreMatchedByTheirHeadersNotTheirNames) {
   EXPECT_NE(err.find("segments 1-3, 6-8 of 1-8 missing"), std::string::npos) << err;
 }
 
-// A segment with the broadcast's identification built here: 8, 10 and 16
+// Segments with the broadcast's identification built here: 8, 10 and 16
 // bits, positive factors (relayed GOES, MTSAT), an image data function.
-struct Fixture {
-  int bits = 10, cols = 8, lines = 4, compress = 0, sat = 21003, channel = 4;
-  int32_t cfac = 10233128, lfac = 10233128, coff = 4, loff = 2;
-  std::string idf;
-  std::string data;
-  std::string file() const {
-    auto rec = [](int type, const std::string& body) {
-      std::string r(1, char(type));
-      r += char((body.size() + 3) >> 8);
-      r += char(body.size() + 3);
-      return r + body;
-    };
-    auto u = [](uint64_t v, int n) {
-      std::string s;
-      for (int k = n - 1; k >= 0; --k) s += char(v >> (8 * k));
-      return s;
-    };
-    std::string recs = rec(1, u(uint64_t(bits), 1) + u(uint64_t(cols), 2) + u(uint64_t(lines), 2) + u(uint64_t(compress), 1));
-    std::string proj = "GEOS(-075.0)";
-    proj.resize(32, ' ');
-    recs += rec(2, proj + u(uint32_t(cfac), 4) + u(uint32_t(lfac), 4) + u(uint32_t(coff), 4) + u(uint32_t(loff), 4));
-    if (!idf.empty()) recs += rec(3, idf);
-    recs += rec(5, std::string(1, '\x40') + u(19276, 2) + u(50000000, 4));
-    recs += rec(128, u(uint64_t(sat), 2) + u(uint64_t(channel), 1) + u(1, 2) + u(1, 2) + u(1, 2) + u(0, 1));
-    const uint64_t data_bits = uint64_t(cols) * uint64_t(lines) * uint64_t(bits);
-    return rec(0, std::string(1, '\0') + u(16 + recs.size(), 4) + u(data_bits, 8)) + recs + data;
-  }
-};
+using hrit_fixture::Fixture;
 
 TEST_F(Hrit, PixelDepthsAndTheImageDataFunction) {
   // 10-bit: the counts 0, 1023, 512, 4 packed in five bytes, repeated.
@@ -391,23 +365,8 @@ TEST_F(Hrit, PixelDepthsAndTheImageDataFunction) {
 // one the temperature whose Planck radiance, with the Meteosat-9 constants
 // of the channel, is R again.
 TEST_F(Hrit, SeviriChannelsAreCalibratedThroughThePrologue) {
-  std::string data = std::string("\x01\x42", 2) + std::string(387065 - 2, '\0');
-  for (int ch = 1; ch <= 12; ++ch) {
-    const double slope = 0.01 * ch, offset = -0.5 * ch;
-    for (double d : {slope, offset}) {
-      uint64_t b;
-      memcpy(&b, &d, 8);
-      for (int k = 7; k >= 0; --k) data += char(b >> (8 * k));
-    }
-  }
-  data += std::string(64, '\0');
-  std::string recs = std::string("\x05\x00\x0a\x40", 4) + std::string("\x4b\x4c\x02\xfa\xf0\x80", 6);
-  std::string head = std::string("\x00\x00\x10\x80", 4);
-  const uint32_t total = uint32_t(16 + recs.size());
-  for (int k = 3; k >= 0; --k) head += char(total >> (8 * k));
-  const uint64_t bits = uint64_t(data.size()) * 8;
-  for (int k = 7; k >= 0; --k) head += char(bits >> (8 * k));
-  write_file(dir.file("pro"), head + recs + data);
+  write_file(dir.file("pro"), hrit_fixture::prologue(
+                                  322, [](int ch) { return 0.01 * ch; }, [](int ch) { return -0.5 * ch; }));
   struct Case {
     int channel;
     bool visible;
