@@ -431,6 +431,10 @@ int RGB_read(const char* name, IMG_report* image, const Domain* plot) {
                path.c_str());
     return -1;
   }
+  // The given files of this scan make one frame, whether it can be drawn
+  // or not.
+  for (Given& g : given)
+    if (same_scan(scan, given_scan(g))) comp.scan_files.push_back(g.name);
 
   // The bands the channels use, each read once.
   std::vector<int> bands;
@@ -519,8 +523,6 @@ int RGB_read(const char* name, IMG_report* image, const Domain* plot) {
   if (night) info += "/" + recipes[1].title;
   str_copy(image->info, info.c_str(), sizeof image->info);
   comp.valid = true;
-  for (Given& g : given)
-    if (same_scan(scan, given_scan(g))) comp.scan_files.push_back(g.name);
   return 0;
 }
 

@@ -80,8 +80,9 @@ double RGB_day_weight(double zenith, double lo, double hi);
 // composite are taken from those of the same scan first. An empty list
 // forgets them.
 void RGB_set_files(const std::vector<std::string>& files);
-// The given files of the scan of the last composite read (`name` among
-// them when it was given): one frame shows them all.
+// The given files of the scan of the last composite read, also when a
+// channel was missing (`name` among them when it was given): one frame
+// shows them all, or one message says why it cannot.
 const std::vector<std::string>& RGB_scan_files();
 
 // Reads the channels of the composite for the scan of `name` (an ABI file

@@ -526,13 +526,15 @@ int SAT_plot(Domain* domain) {
     }
     FILE_get_date(&g.file_date);
     IMG_init(&g.image);
-    if (!SAT_read_file(g.filename, &g.image)) {
+    if (combine) RGB_clear();
+    const int read = SAT_read_file(g.filename, &g.image);
+    if (combine)
+      for (const std::string& f : RGB_scan_files()) shown.insert(f);
+    if (!read) {
       IMG_free(&g.image);
       if (FILE_get_num_file() == 0) PLT_exit(10);
       continue;
     }
-    if (combine)
-      for (const std::string& f : RGB_scan_files()) shown.insert(f);
     // Label escapes and dump names use the image's date (the file search
     // has none for a file given by name).
     PLT_label_date(g.image.date.year != -9999 ? &g.image.date : &g.file_date);

@@ -371,6 +371,13 @@ TEST_F(Rgb, FilesOfOneScanGivenTogetherMakeOneFrame) {
   EXPECT_EQ(got.width, multi.width);
   EXPECT_TRUE(got.rgb == multi.rgb) << "the per-band frame differs from the multi-band picture";
 
+  // A scan without C13: one message for its three files.
+  r = run("miss", {first[0], first[1], first[2]});
+  EXPECT_EQ(r.status, 10);
+  EXPECT_EQ(r.err, "SAT_read_rgb: " + first[0] +
+                       ": no channel C13 for the air mass picture (neither in this file nor in a file of the same "
+                       "scan)\n");
+
   r = run("two", both);
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(read_png(dir.file("two00.png"), got));
