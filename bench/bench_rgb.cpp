@@ -62,17 +62,32 @@ int main() {
   DOM_decode(kTarget, &plot);
   SAT_set_tran_sat(0);  // located through the image's domain, as the frame loop does
   RGB_param().day = "truecolor";
+  // The steps of the best frame, for the log.
+  double t_read = 0, t_remap = 0, t_combine = 0;
+  double best = 1e30;
   const double ours = bench::best_of(3, [&] {
     SAT_remap_cache(1);  // a first frame: no plan kept
     IMG_report img;
     Domain d = plot;
+    const double a = bench::now();
     if (RGB_read(file.c_str(), &img, &d) != 0) exit(1);
+    const double b = bench::now();
     RGB_for_planes(&img, [&](IMG_report* im) { SAT_remap_image(im, &d); });
+    const double c = bench::now();
     RGB_combine(&img);
+    const double e = bench::now();
+    if (e - a < best) {
+      best = e - a;
+      t_read = b - a;
+      t_remap = c - b;
+      t_combine = e - c;
+    }
     IMG_free(&img);
     RGB_clear();
   });
-  printf("RGB frame: %.1f ms\n", ours * 1e3);
+  printf("RGB frame: %.1f ms (channels read and combined by the recipe %.1f, three planes remapped %.1f, "
+         "combined to 24 bits %.1f)\n",
+         ours * 1e3, t_read * 1e3, t_remap * 1e3, t_combine * 1e3);
 
   const double peer = bench::best_of(3, [&] {
     SAT_remap_cache(1);

@@ -277,6 +277,37 @@ bool read_band(const std::string& file, Family family, int band, const Domain* p
   return true;
 }
 
+// The levels of one channel as RGB_level gives them, without a power a
+// pixel: level L starts at ((L - 0.5) / 255)^gamma of the range, and the
+// level at the start of each of 4096 bins of the range is kept, so that a
+// value's level is its bin's, stepped up past the few starts within the
+// bin.
+class LevelSteps {
+ public:
+  explicit LevelSteps(const RGB_channel& ch) : lo_(ch.lo), span_(ch.hi - ch.lo) {
+    for (int l = 1; l <= 255; ++l) step_[l - 1] = std::pow((l - 0.5) / 255.0, ch.gamma);
+    int l = 0;
+    for (int k = 0; k <= kBins; ++k) {
+      const double t = double(k) / kBins;
+      while (l < 255 && step_[l] <= t) ++l;
+      bin_[k] = uint8_t(l);
+    }
+  }
+  int level(double v) const {
+    if (std::isnan(v)) return 0;
+    const double t = std::clamp((v - lo_) / span_, 0.0, 1.0);
+    int l = bin_[int(t * kBins)];
+    while (l < 255 && step_[l] <= t) ++l;
+    return std::max(1, l);
+  }
+
+ private:
+  static constexpr int kBins = 4096;
+  double lo_, span_;
+  double step_[255];
+  uint8_t bin_[kBins + 1];
+};
+
 // Puts `v` (on the grid of `from`) onto the grid of `to` (same projection,
 // other spacing): nearest grid point.
 std::vector<float> regrid(const std::vector<float>& v, const IMG_report& from, const IMG_report& to) {
@@ -396,6 +427,11 @@ int RGB_level(const RGB_channel& ch, double value) {
   return std::clamp(int(std::lround(255.0 * g)), 1, 255);
 }
 
+void RGB_levels(const RGB_channel& ch, const float* values, size_t n, uint8_t* out) {
+  const LevelSteps steps(ch);
+  for (size_t i = 0; i < n; ++i) out[i] = uint8_t(steps.level(double(values[i])));
+}
+
 double RGB_solar_zenith(const Date& when, double lat, double lon) { return zenith(sun_at(when), lat, lon); }
 
 double RGB_day_weight(double z, double lo, double hi) {
@@ -506,7 +542,7 @@ int RGB_read(const char* name, IMG_report* image, const Domain* plot) {
       }
       IMG_report plane = ref;
       plane.data.resize(npix);
-      for (size_t i = 0; i < npix; ++i) plane.data[i] = uint8_t(RGB_level(ch, double(value[i])));
+      RGB_levels(ch, value.data(), npix, plane.data.data());
       comp.names.push_back(ch.text);
       comp.values.push_back(std::move(value));
       if (r == 0 && c == 0) *image = std::move(plane);

@@ -14,6 +14,8 @@
 // replayed for the others) and combines them into one 24-bit image.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,6 +71,9 @@ bool RGB_find_recipe(const char* name, RGB_recipe* out);
 // The 8-bit level of a physical value through a channel's range and gamma:
 // 1..255 for a value (0 is kept for "no data"), 0 for NaN.
 int RGB_level(const RGB_channel& ch, double value);
+
+// RGB_level of `n` values at once (a table a channel, no power a value).
+void RGB_levels(const RGB_channel& ch, const float* values, size_t n, uint8_t* out);
 
 // Solar zenith angle (degrees) at `when` (UTC) over (lat, lon).
 double RGB_solar_zenith(const Date& when, double lat, double lon);

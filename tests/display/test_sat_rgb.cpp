@@ -402,6 +402,32 @@ TEST_F(Rgb, FilesOfOneScanGivenTogetherMakeOneFrame) {
   EXPECT_FALSE(file_exists(dir.file("sev01.png")));
 }
 
+// The levels of a whole plane are those of the published formula, value by
+// value: ranges up and down, gammas above and below 1, values beyond the
+// range, NaN.
+TEST(RgbLevels, EveryValueGetsThePublishedLevel) {
+  for (const char* text : {"C13:0:100", "C13:0:100:2.2", "C13:261:289:2.5", "C13:243:208", "C13:-40:5:0.5"}) {
+    SCOPED_TRACE(text);
+    RGB_channel ch;
+    ASSERT_TRUE(RGB_parse_channel(text, &ch));
+    std::vector<float> v;
+    for (int k = -2000; k <= 202000; ++k) v.push_back(float(ch.lo + (ch.hi - ch.lo) * k / 200000.0));
+    v.push_back(std::nanf(""));
+    std::vector<uint8_t> got(v.size());
+    RGB_levels(ch, v.data(), v.size(), got.data());
+    int wrong = 0;
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+      const double t = std::clamp((double(v[i]) - ch.lo) / (ch.hi - ch.lo), 0.0, 1.0);
+      const double exact = 255.0 * std::pow(t, 1.0 / ch.gamma);
+      // Half-way between two levels the last bit of the power decides.
+      if (std::fabs(exact - std::floor(exact) - 0.5) < 1e-9) continue;
+      wrong += got[i] != std::max(1, published(v[i], ch.lo, ch.hi, ch.gamma));
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(got.back(), 0);
+  }
+}
+
 TEST_F(Rgb, RecipesOfTheUser) {
   RGB_recipe r;
   ASSERT_TRUE(RGB_find_recipe("C13:300:200;0.5*C02+0.5*C01-C03:0:50:2;-C08:-250:-200", &r));
