@@ -555,7 +555,7 @@ int RGB_read(const char* name, IMG_report* image, const Domain* plot) {
   if (const size_t abi = info.find(" ABI"); abi != std::string::npos) info.resize(abi + 4);
   // "MSG2 IR_016": the platform.
   if (const size_t sp = info.rfind(' '); scan.family == Family::hrit && sp != std::string::npos) info.resize(sp);
-  info += " " + recipes[0].title;
+  info += (info.empty() ? "" : " ") + recipes[0].title;
   if (night) info += "/" + recipes[1].title;
   str_copy(image->info, info.c_str(), sizeof image->info);
   comp.valid = true;

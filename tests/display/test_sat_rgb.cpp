@@ -299,6 +299,8 @@ TEST_F(Rgb, SeviriChannelsComeFromTheSegmentsOfOneScan) {
     ASSERT_EQ(RGB_combine(&image), 0);
     ASSERT_EQ(image.width, kSegCols);
     ASSERT_EQ(image.height, kSegLines);
+    // The segments carry no annotation: the label is the recipe's alone.
+    EXPECT_EQ(std::string(image.info), c.recipe == std::string("natural") ? "natural colour" : c.recipe);
     int seen = 0;
     for (int j = 0; j < kSegLines; ++j)
       for (int i = 0; i < kSegCols; ++i)
