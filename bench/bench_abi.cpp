@@ -1,7 +1,11 @@
-// First frame of an ABI full disk: a 5424 x 5424 CMI file (2 km, chunked
-// and deflated as the products are) read and remapped onto a 1280 x 1024
-// polar stereographic domain, next to gdalwarp reading the same file
-// through GDAL's netCDF driver (NETCDF:"file":CMI) onto the same grid.
+// First frame of an ABI full disk, whole process against whole process: a
+// 5424 x 5424 CMI file (2 km, chunked and deflated as the products are)
+// read by `sat` and written as a 1280 x 1024 polar stereographic GIF, next to
+// gdalwarp with its best settings on this machine (-multi,
+// NUM_THREADS=ALL_CPUS, bilinear) reading the same file through GDAL's
+// netCDF driver (NETCDF:"file":CMI) onto the same area at 1280 x 1024,
+// followed by gdal_translate to an 8-bit GIF. The in-process read and
+// remap go to the log.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,22 +80,26 @@ int main() {
   MAP_domain(&plot);
   MAP_limits lim;
   MAP_get_limits(&lim);
-  const std::string out = dir + "/out.tif";
-  double peer = -1;
-  const double best = bench::best_of(3, [&] {
-    const int st = bench::run_quiet({"gdalwarp", "-q", "-overwrite", "-r", "bilinear", "-t_srs",
-                                     "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=-80 +R=6371220 +units=m", "-te",
-                                     std::to_string(lim.x_min * 1e5), std::to_string(lim.y_min * 1e5),
-                                     std::to_string(lim.x_max * 1e5), std::to_string(lim.y_max * 1e5), "-ts",
-                                     "1280", "1024", "NETCDF:\"" + file + "\":CMI", out});
-    if (st != 0) peer = -2;
-  });
-  if (peer != -2)
-    peer = best * 1e3;
-  else
-    printf("gdalwarp: not available or failed (install gdal-bin)\n");
-  bench::row("ABI full disk 5424x5424 CMI -> 1280x1024 first frame", ours * 1e3, "gdalwarp NETCDF:CMI",
-             peer < 0 ? -1 : peer);
+  const float limits[4] = {lim.x_min, lim.y_min, lim.x_max, lim.y_max};
+  const std::string ours_gif = dir + "/ours.gif", out = dir + "/out.tif", peer_gif = dir + "/peer.gif";
+  const std::vector<std::string> ours_cmd = {SAT_BIN, "-ba", "-de", "g," + ours_gif, "-ge", "1280x1024", "-pd",
+                                             kTarget, file};
+  const std::vector<std::vector<std::string>> peer_cmd = {
+      bench::gdalwarp_args("NETCDF:\"" + file + "\":CMI", out, limits, 1280, 1024, "-80"),
+      {"gdal_translate", "-q", "-of", "GIF", "-ot", "Byte", "-scale", out, peer_gif}};
+  const bool gdal = bench::have("gdalwarp") && bench::have("gdal_translate");
+  if (!gdal) printf("gdalwarp or gdal_translate: not installed (gdal-bin)\n");
+  std::vector<double> ours_t, peer_t;
+  bench::time_steps({ours_cmd}, ours_gif);
+  if (gdal) bench::time_steps(peer_cmd, peer_gif);
+  for (int r = 0; r < 3; ++r) {
+    ours_t.push_back(bench::time_steps({ours_cmd}, ours_gif));
+    if (gdal) peer_t.push_back(bench::time_steps(peer_cmd, peer_gif));
+  }
+  const double t_ours = bench::median(ours_t), t_peer = gdal ? bench::median(peer_t) : bench::kMissing;
+  bench::row("whole process: ABI 5424^2 CMI -> 1280x1024 GIF", t_ours < 0 ? t_ours : t_ours * 1e3,
+             "gdalwarp -multi + gdal_translate", t_peer < 0 ? t_peer : t_peer * 1e3);
+  for (const std::string& f : {ours_gif, peer_gif, peer_gif + ".aux.xml"}) unlink(f.c_str());
   unlink(out.c_str());
   unlink(file.c_str());
   rmdir(dir.c_str());

@@ -5,8 +5,13 @@
 // borders, lat/lon lines and labels), labels, GIF of the frame. The first
 // frame navigates and draws everything; later frames replay the remap plan
 // and put the map overlay back. Rows: the map overlay of a later frame next
-// to a memcpy of the frame's pixels, the first frame's overlay next to a
-// later one's, and the whole later frame next to the whole first frame.
+// to a memcpy of the frame's pixels, and the whole later frame next to its
+// floor measured in the same run: the file read from the page cache into a
+// buffer used again and again, a gather of the output pixels through a
+// precomputed index, and giflib encoding the frame.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,35 +47,60 @@ namespace {
 const std::string kSample = std::string(SAT_TEST_DATA) + "/cmx3g8_wv_1998.260_0745_mcidas.ara";
 constexpr int kDisk = 5424, kFiles = 6, kFrames = 24;
 
-// Full-disk AREA files: the sample's directory and GVAR block with the
-// lines and elements of the limb, clouds moving from file to file.
-bool write_disks(const std::string& dir) {
-  std::vector<uint8_t> file = bench::slurp(kSample);
-  if (file.size() < 2816) return false;
-  MC_area area;
-  {
-    FILE* f = fopen(kSample.c_str(), "rb");
-    if (!f) return false;
-    const int rc = SAT_read_AREA(f, &area);
-    fclose(f);
-    if (rc != 0) return false;
-  }
-  AREA_init(&area);
-  std::vector<uint8_t> disk = bench::full_disk_header(file, kDisk);
-  std::vector<uint8_t> row(kDisk);
-  for (int k = 0; k < kFiles; ++k) {
-    std::ofstream out(dir + "/disk" + std::to_string(k) + ".area", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(disk.data()), std::streamsize(disk.size()));
-    for (int r = 0; r < kDisk; ++r) {
-      for (int c = 0; c < kDisk; ++c) {
-        const int x = c + 40 * k, y = r;
-        row[size_t(c)] = uint8_t(60 + ((x / 37 + y / 29) % 7) * 20 + ((x * 7 + y * 3) >> 6) % 13);
-      }
-      out.write(reinterpret_cast<const char*>(row.data()), kDisk);
+// Stored pixel nearest to each output pixel of `dom` (through the current
+// AREA navigation), as an offset into the file, or -1 off the image.
+std::vector<int64_t> nearest_index(const Domain& dom) {
+  Domain d = dom;
+  MAP_domain(&d);
+  MAP_limits lim;
+  MAP_get_limits(&lim);
+  std::vector<int64_t> index(size_t(dom.nx) * size_t(dom.ny), -1);
+  for (int r = 0; r < dom.ny; ++r) {
+    for (int c = 0; c < dom.nx; ++c) {
+      float lat, lon, line, elem, l, e;
+      if (!MAP_untran(lim.x_min + float(c) * dom.dx, lim.y_max - float(r) * dom.dy, &lat, &lon)) continue;
+      if (AREA_tran(2, &lat, &lon, &line, &elem) < 0) continue;
+      AREA_line_elem(2, line, elem, &l, &e);
+      if (l < 0 || e < 0 || l > float(kDisk - 1) || e > float(kDisk - 1)) continue;
+      index[size_t(r) * size_t(dom.nx) + size_t(c)] = 2816 + int64_t(l + 0.5f) * kDisk + int64_t(e + 0.5f);
     }
-    if (!out) return false;
   }
-  return true;
+  return index;
+}
+
+// The floor of one later frame: the file read from the page cache into
+// `file` (kept from frame to frame), the output pixels gathered through
+// `index` into the frame, and the frame encoded by giflib. Seconds, or
+// bench::kFailed.
+double floor_frame(const std::string& name, std::vector<uint8_t>& file, const std::vector<int64_t>& index,
+                   int nx, std::vector<uint8_t>& frame, const std::string& gif) {
+  if (nx < 1 || nx > 1280 || index.size() / size_t(nx) > 1024) return bench::kFailed;
+  const double t0 = bench::now();
+  const int fd = open(name.c_str(), O_RDONLY);
+  if (fd < 0) return bench::kFailed;
+  size_t got = 0;
+  while (got < file.size()) {
+    const ssize_t n = read(fd, file.data() + got, file.size() - got);
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  if (got != file.size()) return bench::kFailed;
+  for (size_t i = 0; i < index.size(); ++i)
+    frame[(i / size_t(nx)) * 1280 + i % size_t(nx)] = index[i] >= 0 ? file[size_t(index[i])] : 0;
+  int err = 0;
+  GifFileType* g = EGifOpenFileName(gif.c_str(), false, &err);
+  if (!g) return bench::kFailed;
+  std::vector<GifColorType> colors(256);
+  for (int i = 0; i < 256; ++i) colors[size_t(i)] = GifColorType{uint8_t(i), uint8_t(i), uint8_t(255 - i)};
+  ColorMapObject* map = GifMakeMapObject(256, colors.data());
+  bool ok = map && EGifPutScreenDesc(g, 1280, 1024, 8, 0, map) == GIF_OK &&
+            EGifPutImageDesc(g, 0, 0, 1280, 1024, false, nullptr) == GIF_OK;
+  for (int r = 0; r < 1024 && ok; ++r) ok = EGifPutLine(g, frame.data() + size_t(r) * 1280, 1280) == GIF_OK;
+  ok = EGifCloseFile(g, &err) == GIF_OK && ok;
+  GifFreeMapObject(map);
+  const double t = bench::now() - t0;
+  return ok ? t : bench::kFailed;
 }
 
 struct Phases {
@@ -84,7 +114,8 @@ int main() {
   char tmpl[] = "/tmp/bench_frameXXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl;
-  if (!write_disks(dir)) {
+  const std::vector<std::string> disks = bench::write_disks(kSample, dir, kDisk, kFiles);
+  if (disks.empty()) {
     fprintf(stderr, "bench_frame: cannot write the loop's files\n");
     return 1;
   }
@@ -106,11 +137,15 @@ int main() {
   MAP_latlon(10, 10, 0, 0);
 
   std::vector<Phases> frames;
+  std::vector<double> floor_times;
+  std::vector<int64_t> floor_index;
+  int floor_nx = 1;
+  std::vector<uint8_t> floor_file(size_t(bench::file_size(disks[0]))), floor_picture(size_t(1280) * 1024, 0);
   std::vector<uint8_t> frame_copy;
   double t_memcpy = 1e30;
   for (int k = 0; k < kFrames; ++k) {
     Phases p;
-    const std::string file = dir + "/disk" + std::to_string(k % kFiles) + ".area";
+    const std::string& file = disks[size_t(k % kFiles)];
     IMG_report img;
     IMG_init(&img);
     double t = bench::now();
@@ -141,10 +176,24 @@ int main() {
     p.labels = bench::now() - t;
     t = bench::now();
     const std::string gif = dir + "/frame" + std::to_string(k) + ".gif";
-    GIF_dump(gif.c_str());
+    if (!GIF_dump(gif.c_str())) {
+      fprintf(stderr, "bench_frame: cannot write frame %d\n", k);
+      return 1;
+    }
     p.encode = bench::now() - t;
     unlink(gif.c_str());
     frames.push_back(p);
+    if (k == 0) {
+      // The floor's gather index: the output pixels of the remapped image
+      // (its domain sized to the image area of the frame).
+      Domain d = target;
+      SAT_domain_image(&d);
+      floor_nx = d.nx;
+      floor_index = nearest_index(d);
+      MAP_setup(&plot);
+    }
+    floor_times.push_back(floor_frame(file, floor_file, floor_index, floor_nx, floor_picture,
+                                      dir + "/floor.gif"));
     // The floor of putting an overlay back: copying the frame's pixels.
     if (frame_copy.empty()) frame_copy.assign(size_t(1280) * 1024 * 4, uint8_t(k));
     std::vector<uint8_t> dst(frame_copy.size());
@@ -168,13 +217,16 @@ int main() {
     return v[v.size() / 2];
   };
   const double later_overlay = median(&Phases::overlay, false), later_total = median(nullptr, true);
+  const double floor_time =
+      bench::median(std::vector<double>(floor_times.begin() + std::min<size_t>(2, floor_times.size()), floor_times.end()));
+  printf("first frame: overlay %.1f ms, whole %.1f ms; later frame: whole %.1f ms, floor %.1f ms\n",
+         frames[0].overlay * 1e3, frames[0].total() * 1e3, later_total * 1e3, floor_time * 1e3);
   bench::row("map overlay 1280x1024, later frame", later_overlay * 1e3, "memcpy of the frame (32 bit)",
              t_memcpy * 1e3);
-  bench::row("map overlay 1280x1024, first frame", frames[0].overlay * 1e3, "later frame (put back)",
-             later_overlay * 1e3);
-  bench::row("whole frame to GIF, later of 24", later_total * 1e3, "whole first frame",
-             frames[0].total() * 1e3);
-  for (int k = 0; k < kFiles; ++k) unlink((dir + "/disk" + std::to_string(k) + ".area").c_str());
+  bench::row("whole later frame of 24 to GIF (in process)", later_total * 1e3, "floor: read+gather+giflib",
+             floor_time < 0 ? floor_time : floor_time * 1e3);
+  unlink((dir + "/floor.gif").c_str());
+  for (const std::string& f : disks) unlink(f.c_str());
   rmdir(dir.c_str());
   return 0;
 }

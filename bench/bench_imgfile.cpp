@@ -58,19 +58,25 @@ double giflib_write(const std::string& name, const IMG_report& img) {
     colors[size_t(i)].Green = uint8_t(img.colors[size_t(i)].g * 255.0f);
     colors[size_t(i)].Blue = uint8_t(img.colors[size_t(i)].b * 255.0f);
   }
-  return bench::best_of(5, [&] {
+  bool ok = true;
+  const double t = bench::best_of(5, [&] {
     int err = 0;
     GifFileType* gif = EGifOpenFileName(name.c_str(), false, &err);
-    if (!gif) return;
+    if (!gif) {
+      ok = false;
+      return;
+    }
     ColorMapObject* map = GifMakeMapObject(256, colors.data());
     EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, kW, kH, 8, 0, map);
-    EGifPutImageDesc(gif, 0, 0, kW, kH, false, nullptr);
-    for (int r = 0; r < kH; ++r)
-      EGifPutLine(gif, const_cast<GifPixelType*>(img.data.data() + size_t(r) * kW), kW);
-    EGifCloseFile(gif, &err);
+    bool good = map && EGifPutScreenDesc(gif, kW, kH, 8, 0, map) == GIF_OK &&
+                EGifPutImageDesc(gif, 0, 0, kW, kH, false, nullptr) == GIF_OK;
+    for (int r = 0; r < kH && good; ++r)
+      good = EGifPutLine(gif, const_cast<GifPixelType*>(img.data.data() + size_t(r) * kW), kW) == GIF_OK;
+    good = EGifCloseFile(gif, &err) == GIF_OK && good;
     GifFreeMapObject(map);
+    ok = ok && good;
   });
+  return ok ? t : bench::kFailed;
 }
 
 double libpng_write(const std::string& name, const IMG_report& img) {
@@ -82,12 +88,18 @@ double libpng_write(const std::string& name, const IMG_report& img) {
   }
   std::vector<png_bytep> rows(kH);
   for (int r = 0; r < kH; ++r) rows[size_t(r)] = const_cast<png_bytep>(img.data.data() + size_t(r) * kW);
-  return bench::best_of(5, [&] {
+  bool ok = true;
+  const double t = bench::best_of(5, [&] {
     FILE* f = fopen(name.c_str(), "wb");
-    if (!f) return;
+    if (!f) {
+      ok = false;
+      return;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) == 0) {
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+      ok = false;
+    } else if (setjmp(png_jmpbuf(png)) == 0) {
       png_init_io(png, f);
       png_set_IHDR(png, info, kW, kH, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                    PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -95,10 +107,13 @@ double libpng_write(const std::string& name, const IMG_report& img) {
       png_write_info(png, info);
       png_write_image(png, rows.data());
       png_write_end(png, info);
+    } else {
+      ok = false;  // libpng reported an error
     }
     png_destroy_write_struct(&png, &info);
-    fclose(f);
+    if (fclose(f) != 0) ok = false;
   });
+  return ok ? t : bench::kFailed;
 }
 
 long file_size(const std::string& name) {
@@ -125,14 +140,18 @@ int main() {
   const std::string ours_gif = dir + "/ours.gif", peer_gif = dir + "/giflib.gif";
   const std::string ours_png = dir + "/ours.png", peer_png = dir + "/libpng.png";
 
-  const double t_gif = bench::best_of(5, [&] { GIF_write(ours_gif.c_str(), &img); });
+  bool gif_ok = true, png_ok = true;
+  double t_gif = bench::best_of(5, [&] { gif_ok = GIF_write(ours_gif.c_str(), &img) == 1 && gif_ok; });
   const double t_giflib = giflib_write(peer_gif, img);
-  const double t_png = bench::best_of(5, [&] { PNG_write(ours_png.c_str(), &img); });
+  double t_png = bench::best_of(5, [&] { png_ok = PNG_write(ours_png.c_str(), &img) == 1 && png_ok; });
   const double t_libpng = libpng_write(peer_png, img);
+  if (!gif_ok) t_gif = bench::kFailed;
+  if (!png_ok) t_png = bench::kFailed;
+  const auto ms = [](double t) { return t < 0 ? t : t * 1e3; };
   printf("GIF bytes: ours %ld, giflib %ld; PNG bytes: ours %ld, libpng %ld\n", file_size(ours_gif),
          file_size(peer_gif), file_size(ours_png), file_size(peer_png));
-  bench::row("GIF encode 1280x1024 frame", t_gif * 1e3, "giflib EGifPutLine", t_giflib * 1e3);
-  bench::row("PNG encode 1280x1024 frame", t_png * 1e3, "libpng, same level", t_libpng * 1e3);
+  bench::row("GIF encode 1280x1024 frame", ms(t_gif), "giflib EGifPutLine", ms(t_giflib));
+  bench::row("PNG encode 1280x1024 frame", ms(t_png), "libpng, same level", ms(t_libpng));
   for (const std::string& f : {ours_gif, peer_gif, ours_png, peer_png}) unlink(f.c_str());
   rmdir(dir.c_str());
   return 0;

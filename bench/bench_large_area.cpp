@@ -20,6 +20,7 @@
 
 #include "base/mess.h"
 #include "bench/bench_row.h"
+#include "bench/bench_util.h"
 #include "display/sat_image.h"
 #include "geo/region.h"
 #include "image/img_tool.h"
@@ -128,32 +129,45 @@ int main(int argc, char** argv) {
   }
   const double raster_mb = double(kElems) * kLines / 1e6;
   double best_read = 1e30, best_cat = 1e30, remap = 0;
+  bool read_ok = true, cat_ok = bench::have("cat");
   long peak_kib = 0;
   for (int r = 0; r < 3; ++r) {
     long rss = 0;
+    unlink((path + ".times").c_str());
     if (run({"/proc/self/exe", "--child", path}, false, &rss) != 0) {
-      fprintf(stderr, "bench_large_area: the reading child failed\n");
-      return 1;
+      printf("the reading child failed\n");
+      read_ok = false;
+      break;
     }
     peak_kib = std::max(peak_kib, rss);
     double t_read = 0, t_remap = 0;
     size_t nonzero = 0;
-    if (FILE* f = fopen((path + ".times").c_str(), "r")) {
-      if (fscanf(f, "%lf %lf %zu", &t_read, &t_remap, &nonzero) != 3) t_read = t_remap = 0;
-      fclose(f);
+    FILE* f = fopen((path + ".times").c_str(), "r");
+    const bool got = f && fscanf(f, "%lf %lf %zu", &t_read, &t_remap, &nonzero) == 3;
+    if (f) fclose(f);
+    if (!got || nonzero == 0) {
+      printf("the reading child left no times or an empty picture\n");
+      read_ok = false;
+      break;
     }
     best_read = std::min(best_read, t_read);
     remap = t_remap;
     printf("child: read %.1f ms, remap %.1f ms, %zu non-zero output pixels, peak %ld KiB\n", t_read * 1e3,
            t_remap * 1e3, nonzero, rss);
-    const double t0 = bench::now();
-    run({"cat", path}, true, nullptr);
-    best_cat = std::min(best_cat, bench::now() - t0);
+    if (cat_ok) {
+      const double t0 = bench::now();
+      if (run({"cat", path}, true, nullptr) != 0) {
+        printf("cat failed\n");
+        cat_ok = false;
+      }
+      best_cat = std::min(best_cat, bench::now() - t0);
+    }
   }
   printf("20000x10000 remap onto 1280x1024: %.1f ms\n", remap * 1e3);
-  bench::row("AREA 20000x10000 read", best_read * 1e3, "cat file >/dev/null", best_cat * 1e3);
-  bench::row("AREA 20000x10000 read+remap, peak RSS", double(peak_kib) * 1024 / 1e6, "the raster itself", raster_mb,
-             "MB");
+  const double cat_ms = cat_ok ? best_cat * 1e3 : bench::kFailed;
+  bench::row("AREA 20000x10000 read", read_ok ? best_read * 1e3 : bench::kFailed, "cat file >/dev/null", cat_ms);
+  bench::row("AREA 20000x10000 read+remap, peak RSS", read_ok ? double(peak_kib) * 1024 / 1e6 : bench::kFailed,
+             "the raster itself", raster_mb, "MB");
   unlink((path + ".times").c_str());
   unlink(path.c_str());
   rmdir(dir.c_str());

@@ -1,10 +1,10 @@
 // Speed of remapping a synthetic 5424 x 5424 full-disk GVAR image (the
 // sample's navigation with a full-disk directory) onto a 1280 x 1024 polar
-// stereographic domain. The first frame of a loop navigates every output
-// pixel: it runs next to gdalwarp (bilinear) doing the same reprojection of
-// an equivalent GeoTIFF. A later frame replays the remap plan: it runs next
+// stereographic domain. A later frame replays the remap plan: it runs next
 // to a plain gather of the same number of pixels through a precomputed
-// index, the floor of any remap.
+// index, the floor of any remap. The first frame (every 20th output pixel
+// navigated) goes to the log, on one thread and on all; whole processes
+// against gdalwarp are in bench_process.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/mess.h"
+#include "base/workers.h"
 #include "bench/bench_row.h"
 #include "bench/bench_util.h"
 #include "display/sat_image.h"
@@ -113,11 +114,16 @@ int main() {
     fprintf(stderr, "bench_remap: cannot read the synthetic full disk\n");
     return 1;
   }
-  double t_disk = time_remap(full, 3, false);
-  printf("remap full disk %dx%d -> 1280x1024 polar stereographic: %.1f ms\n", full.width, full.height,
-         t_disk * 1e3);
+  const int threads = WORK_threads();
+  WORK_set_threads(1);
+  const double t_disk1 = time_remap(full, 3, false), t_later1 = time_remap(full, 5, true);
+  WORK_set_threads(threads);
+  const double t_disk = time_remap(full, 3, false);
+  printf("remap full disk %dx%d -> 1280x1024 polar stereographic, first frame: %.1f ms on 1 thread, %.1f ms on %d\n",
+         full.width, full.height, t_disk1 * 1e3, t_disk * 1e3, threads);
   time_remap(full, 1, false);  // the plan of this image onto the target
   double t_later = time_remap(full, 10, true);
+  printf("later frame: %.1f ms on 1 thread, %.1f ms on %d\n", t_later1 * 1e3, t_later * 1e3, threads);
 
   // The memory floor: one load per output pixel through a precomputed index.
   const std::vector<int32_t> index = nearest_index(full);
@@ -138,51 +144,8 @@ int main() {
   for (uint8_t v : gathered) sum += v;
   printf("plain gather checksum %u\n", sum);
 
-  // gdalwarp on the same full disk as a geostationary GeoTIFF.
-  std::string raw = dir + "/disk.raw", vrt = dir + "/disk.vrt", tif = dir + "/disk.tif",
-              out = dir + "/out.tif";
-  {
-    std::ofstream f(raw, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(disk.data()) + 2816, std::streamsize(size_t(kDisk) * kDisk));
-    std::ofstream v(vrt);
-    const double px = 2004.017, half = px * kDisk / 2;
-    v << "<VRTDataset rasterXSize=\"" << kDisk << "\" rasterYSize=\"" << kDisk << "\">\n"
-      << "<SRS>+proj=geos +h=35786023 +lon_0=-75 +sweep=x +R=6371220 +units=m</SRS>\n"
-      << "<GeoTransform>" << -half << "," << px << ",0," << half << ",0," << -px << "</GeoTransform>\n"
-      << "<VRTRasterBand dataType=\"Byte\" band=\"1\" subClass=\"VRTRawRasterBand\">\n"
-      << "<SourceFilename relativetoVRT=\"1\">disk.raw</SourceFilename>\n"
-      << "<ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset><LineOffset>" << kDisk
-      << "</LineOffset></VRTRasterBand></VRTDataset>\n";
-  }
-  Domain dom;
-  DOM_decode(kTarget, &dom);
-  MAP_domain(&dom);
-  MAP_limits lim;
-  MAP_get_limits(&lim);
-  double t_gdal = -1;
-  if (bench::run_quiet({"gdal_translate", "-q", vrt, tif}) != 0) {
-    printf("gdalwarp: not available (install gdal-bin)\n");
-  } else {
-    double best = 1e30;
-    for (int r = 0; r < 3; ++r) {
-      double t0 = now();
-      int st = bench::run_quiet({"gdalwarp", "-q", "-overwrite", "-r", "bilinear", "-t_srs",
-                                 "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=-80 +R=6371220 +units=m", "-te",
-                                 std::to_string(lim.x_min * 1e5), std::to_string(lim.y_min * 1e5),
-                                 std::to_string(lim.x_max * 1e5), std::to_string(lim.y_max * 1e5), "-ts",
-                                 "1280", "1024", tif, out});
-      if (st != 0) break;
-      best = std::min(best, now() - t0);
-    }
-    if (best < 1e29) {
-      t_gdal = best;
-      printf("gdalwarp bilinear full disk -> 1280x1024: %.1f ms (ours is %.1fx faster)\n", best * 1e3,
-             best / t_disk);
-    }
-  }
-  bench::row("remap 5424^2 disk, first frame", t_disk * 1e3, "gdalwarp -r bilinear", t_gdal * 1e3);
   bench::row("remap 5424^2 disk, later frame", t_later * 1e3, "plain gather, same index", t_gather * 1e3);
-  for (const std::string& f : {area, raw, vrt, tif, out}) unlink(f.c_str());
+  unlink(area.c_str());
   rmdir(dir.c_str());
   return 0;
 }

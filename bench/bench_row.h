@@ -5,7 +5,8 @@
 //   ROW<TAB>what<TAB>ours<TAB>peer name<TAB>peer<TAB>unit
 // `ours` and `peer` are numbers in `unit` (ms, ns/point, MB...), measured in
 // the same run; the table prints ours / peer. A peer that could not be
-// measured is "-". Every other line is detail and goes to the bench log.
+// measured is "-", a run that failed "failed". Every other line is detail
+// and goes to the bench log.
 #pragma once
 
 #include <algorithm>
@@ -30,13 +31,29 @@ double best_of(int runs, F&& f) {
   return best;
 }
 
-// Prints one table row; a negative peer is printed as unmeasured.
+// A figure that could not be measured: kMissing when the peer program is
+// not installed (the table shows "-"), kFailed when a run did not succeed
+// (the table shows "failed" instead of a figure).
+constexpr double kMissing = -1;
+constexpr double kFailed = -2;
+
+inline void print_figure(double v) {
+  if (v == kFailed)
+    printf("failed");
+  else if (v < 0)
+    printf("-");
+  else
+    printf("%.3f", v);
+}
+
+// Prints one table row.
 inline void row(const char* what, double ours, const char* peer_name, double peer,
                 const char* unit = "ms") {
-  if (peer < 0)
-    printf("ROW\t%s\t%.3f\t%s\t-\t%s\n", what, ours, peer_name, unit);
-  else
-    printf("ROW\t%s\t%.3f\t%s\t%.3f\t%s\n", what, ours, peer_name, peer, unit);
+  printf("ROW\t%s\t", what);
+  print_figure(ours);
+  printf("\t%s\t", peer_name);
+  print_figure(peer);
+  printf("\t%s\n", unit);
   fflush(stdout);
 }
 

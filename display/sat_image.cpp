@@ -333,11 +333,11 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
   const bool image_domain_ok = image->domain.dx != 0.0f && !missing(image->domain.dx) &&
                                !missing(image->domain.clat) && image->domain.proj != -9999;
   const bool has_pixels = image->width > 0 && image->height > 0 &&
-                          image->data.size() >= size_t(image->bytes_line) * size_t(image->height);
+                          IMG_pixel_bytes(image) >= size_t(image->bytes_line) * size_t(image->height);
 
   if (has_pixels && (use_sat || use_crs || image_domain_ok)) {
     Sampler sample(*image, true);
-    const uint8_t* data = image->data.data();
+    const uint8_t* data = IMG_pixels(image);  // read where they are, mapped or not
     RemapPlan& plan = remap_plan();
     const bool keep = remap_cache_on && buffer.size() <= kMaxPlanPixels;
     if (!keep) plan = RemapPlan{};
@@ -502,6 +502,7 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
   if (size_t(image->bytes_line) * size_t(ny) != buffer.size())
     buffer.resize(size_t(image->bytes_line) * size_t(ny), 0);
   image->data = std::move(buffer);
+  image->mapped.reset();
   MAP_domain(&out);
   return 1;
 }
@@ -522,6 +523,7 @@ int SAT_place_image(IMG_report* image, const Domain* domain) {
 
 int SAT_zoom_image(IMG_report* image, float clat, float clon, float factor) {
   if (!(factor > 0.0f) || image->width < 1 || image->height < 1) return 0;
+  IMG_own(image);
   MESS_print(MESS_OUT2, "Zooming image: %2.1fx...\n", double(factor));
   int vw, vh;
   SAT_image_area(&vw, &vh);
@@ -605,6 +607,7 @@ int SAT_zoom_image(IMG_report* image, float clat, float clon, float factor) {
 }
 
 int SAT_image_setup(IMG_report* image, Domain* out) {
+  IMG_own(image);
   int w, h;
   SAT_image_area(&w, &h);
   DOM_init(out);

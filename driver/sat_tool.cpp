@@ -420,6 +420,8 @@ int SAT_plot_frame() {
       MESS_print(MESS_WARN, "SAT_plot_frame: %s has no navigation: drawn on its own grid\n", g.filename);
     }
   }
+  // Pixels a reader left mapped in their file were for the remap only.
+  IMG_own(image);
   if (dom.proj == 50) shape([&](IMG_report* im) { SAT_zoom_image(im, dom.clat, dom.clon, dom.dx); });
   if (p.zoom != 1.0f) shape([&](IMG_report* im) { SAT_zoom_image(im, -9999.0f, -9999.0f, p.zoom); });
   if (rgb) RGB_combine(image);

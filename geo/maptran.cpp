@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "geo/region.h"
 
@@ -896,3 +897,11 @@ float MAP_dir_adj(float dir, float x, float y) {
 }
 
 void MAP_reset() { reset_state(); }
+
+struct MAP_state {
+  State st;
+};
+
+std::shared_ptr<const MAP_state> MAP_get_state() { return std::make_shared<const MAP_state>(MAP_state{st}); }
+
+void MAP_set_state(const MAP_state& state) { st = state.st; }

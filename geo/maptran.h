@@ -1,4 +1,5 @@
-// Map projections: one current domain for the process and the conversions
+// Map projections: one current domain (for each thread: a parallel step's
+// workers take their caller's, see MAP_get_state) and the conversions
 // between latitude/longitude and projection coordinates (100 km units for the
 // earth projections, degrees for latlon), and between projection coordinates
 // and grid indices.
@@ -7,6 +8,8 @@
 // The per-domain constants are computed when the domain, the projection code
 // or the projection point changes; the per-point transforms print nothing.
 #pragma once
+
+#include <memory>
 
 #include "geo/region.h"
 
@@ -57,3 +60,10 @@ float MAP_dir_adj(float dir, float x, float y);
 
 // Back to the start-up state (tests).
 void MAP_reset();
+
+// The calling thread's whole projection state (domain, constants, limits),
+// for other threads to make their own: the workers of a parallel step then
+// project exactly as the thread that started it.
+struct MAP_state;
+std::shared_ptr<const MAP_state> MAP_get_state();
+void MAP_set_state(const MAP_state& state);

@@ -1,6 +1,8 @@
 // Image record life cycle and the native image file.
 #include "image/img_tool.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -339,11 +341,13 @@ int IMG_init(IMG_report* image) {
   image->trans_color = -1;
   std::vector<IMG_color>().swap(image->colors);
   std::vector<uint8_t>().swap(image->data);
+  image->mapped.reset();
   return 0;
 }
 
 int IMG_free(IMG_report* image) {
   std::vector<uint8_t>().swap(image->data);
+  image->mapped.reset();
   std::vector<IMG_color>().swap(image->colors);
   image->num_colors = 0;
   return 0;
@@ -352,6 +356,35 @@ int IMG_free(IMG_report* image) {
 int IMG_copy(IMG_report* dest, const IMG_report* src) {
   if (dest != src) *dest = *src;
   return 0;
+}
+
+IMG_mapping::~IMG_mapping() { munmap(base, length); }
+
+const uint8_t* IMG_pixels(const IMG_report* image) {
+  return image->mapped ? image->mapped->pixels : image->data.data();
+}
+
+size_t IMG_pixel_bytes(const IMG_report* image) {
+  return image->mapped ? image->mapped->size : image->data.size();
+}
+
+int IMG_own(IMG_report* image) {
+  if (!image->mapped) return 1;
+  const IMG_mapping& m = *image->mapped;
+  image->data.assign(m.pixels, m.pixels + m.size);
+  image->mapped.reset();
+  return 1;
+}
+
+std::shared_ptr<const IMG_mapping> IMG_map_file(int fd, int64_t offset, size_t size) {
+  const long page = sysconf(_SC_PAGESIZE);
+  if (fd < 0 || offset < 0 || size == 0 || page <= 0) return nullptr;
+  const int64_t start = offset - offset % page;
+  const size_t length = size + size_t(offset - start);
+  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, off_t(start));
+  if (base == MAP_FAILED) return nullptr;
+  return std::make_shared<const IMG_mapping>(base, length, static_cast<const uint8_t*>(base) + (offset - start),
+                                             size);
 }
 
 int IMG_print(uint32_t level, const IMG_report* im) {

@@ -2,7 +2,9 @@
 // the native image file ("ZORIMG" / "ZORIMGZ").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,24 @@ enum {
   IMG_INFO_LEN = 75,   // info holds at most 74 characters
 };
 
+// Pixels left in the file they were read from, mapped read-only into
+// memory: a large raster is read without copying it. The remap reads them
+// where they are; IMG_own gives the record a buffer of its own for every
+// other use.
+struct IMG_mapping {
+  IMG_mapping(void* base, size_t length, const uint8_t* pixels, size_t size)
+      : base(base), length(length), pixels(pixels), size(size) {}
+  ~IMG_mapping();
+  IMG_mapping(const IMG_mapping&) = delete;
+  IMG_mapping& operator=(const IMG_mapping&) = delete;
+  void* base;
+  size_t length;
+  const uint8_t* pixels;
+  size_t size;
+};
+
 // The record owns its pixel buffer and colour table; copying the record
-// copies both.
+// copies both (mapped pixels are shared, never written).
 struct IMG_report {
   int source = 0;   // input type of the reader: 50 native, 51 AREA, 53 GINI, 55 Unisys, 59 TIFF
   int type = 0;     // reader-specific product type
@@ -57,6 +75,8 @@ struct IMG_report {
   std::string crs;
   double crs_transform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
   std::vector<uint8_t> data;  // height rows of bytes_line bytes, top row first
+  // When set, the pixels are here instead of in `data` (which is empty).
+  std::shared_ptr<const IMG_mapping> mapped;
 };
 
 int IMG_init(IMG_report* image);
@@ -64,6 +84,17 @@ int IMG_free(IMG_report* image);
 // Deep copy: the destination gets its own pixels and colour table.
 int IMG_copy(IMG_report* dest, const IMG_report* src);
 int IMG_print(uint32_t level, const IMG_report* image);
+// The pixels wherever they are (the record's buffer or its mapped file) and
+// their number of bytes.
+const uint8_t* IMG_pixels(const IMG_report* image);
+size_t IMG_pixel_bytes(const IMG_report* image);
+// Copies mapped pixels into the record's own buffer and lets the mapping
+// go; nothing to do for a record whose pixels are its own. Returns 1.
+int IMG_own(IMG_report* image);
+// Maps `size` bytes of the open file `fd` from byte `offset` read-only, its
+// pages brought in at once; null when the file cannot be mapped (the
+// caller reads it instead).
+std::shared_ptr<const IMG_mapping> IMG_map_file(int fd, int64_t offset, size_t size);
 
 // Reads a native image file: 1 success, -1 unreadable or invalid file,
 // 0 when the pixel buffer cannot be allocated.

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/files.h"
@@ -13,6 +15,7 @@
 #include "base/resrc.h"
 #include "base/string.h"
 #include "base/tools.h"
+#include "base/workers.h"
 #include "geo/maptran.h"
 #include "gks/colors.h"
 #include "gks/gks_img.h"
@@ -81,30 +84,59 @@ void draw_run(std::vector<Gpt>& run) {
   run.clear();
 }
 
-// Projects one segment of latitude/longitude points and draws its runs of
-// valid points, split where the segment crosses the map's seam.
-void draw_segment(const std::vector<Gpt>& pts, std::vector<Gpt>& run) {
+// The segments of one map file: their latitude/longitude points one after
+// the other, and where each segment ends.
+struct Segments {
+  std::vector<Gpt> pts;
+  std::vector<size_t> ends;
+  void end_segment() { ends.push_back(pts.size()); }
+};
+
+// Projects every point of the segments, on all threads (each worker with the
+// caller's projection state), then draws each segment's runs of valid
+// points in file order, split where a segment crosses the map's seam.
+void draw_segments(const Segments& segs) {
+  const size_t n = segs.pts.size();
+  std::vector<Gpt> xy(n);
+  std::vector<uint8_t> ok(n, 0);
+  const int threads = WORK_threads();
+  const int tasks = threads <= 1 || n < 8192 ? 1 : threads * 4;
+  const std::shared_ptr<const MAP_state> state = tasks > 1 ? MAP_get_state() : nullptr;
+  const std::thread::id caller = std::this_thread::get_id();
+  WORK_run(tasks, [&](int t) {
+    if (std::this_thread::get_id() != caller) MAP_set_state(*state);
+    for (size_t i = n * size_t(t) / size_t(tasks), end = n * size_t(t + 1) / size_t(tasks); i < end; ++i) {
+      float x = MISSING, y = MISSING;
+      ok[i] = MAP_tran(segs.pts[i].x, segs.pts[i].y, &x, &y) == 1 && x != MISSING;
+      xy[i] = Gpt{x, y};
+    }
+  });
   const int proj = MAP_get_proj();
-  run.clear();
-  bool prev_valid = false;
-  float px = 0.0f;
-  for (const Gpt& ll : pts) {
-    float x = MISSING, y = MISSING;
-    if (MAP_tran(ll.x, ll.y, &x, &y) != 1 || x == MISSING) {
-      draw_run(run);
-      prev_valid = false;
-      continue;
+  std::vector<Gpt> run;
+  size_t begin = 0;
+  for (const size_t end : segs.ends) {
+    run.clear();
+    bool prev_valid = false;
+    float px = 0.0f;
+    for (size_t i = begin; i < end; ++i) {
+      if (!ok[i]) {
+        draw_run(run);
+        prev_valid = false;
+        continue;
+      }
+      const float x = xy[i].x, y = xy[i].y;
+      if (prev_valid && std::fabs(x - px) > 20.0f) {
+        const float w = seam_width(proj, y);
+        run.push_back(Gpt{x > px ? x - w : x + w, y});
+        draw_run(run);
+      }
+      run.push_back(Gpt{x, y});
+      px = x;
+      prev_valid = true;
     }
-    if (prev_valid && std::fabs(x - px) > 20.0f) {
-      const float w = seam_width(proj, y);
-      run.push_back(Gpt{x > px ? x - w : x + w, y});
-      draw_run(run);
-    }
-    run.push_back(Gpt{x, y});
-    px = x;
-    prev_valid = true;
+    draw_run(run);
+    begin = end;
   }
-  draw_run(run);
 }
 
 // The first header of a map file decides its form: a text line of six
@@ -118,47 +150,65 @@ bool read_text_header(FILE* f, int* count) {
   return true;
 }
 
+// The segments of a map file are read to its end (or to the first damaged
+// segment, drawn as far as it goes), then drawn.
 int map_text(FILE* f, int count) {
-  std::vector<Gpt> pts, run;
+  Segments segs;
+  int status = 0;
   for (;;) {
     // A count of 0 ends the file; a negative count cannot be a segment and
     // ends it too.
-    if (count <= 0) return 0;
-    pts.clear();
+    if (count <= 0) break;
+    bool whole = true;
     for (int i = 0; i < count; ++i) {
       Gpt p;
       if (fscanf(f, "%f %f", &p.x, &p.y) != 2) {
-        draw_segment(pts, run);
-        return -1;
+        whole = false;
+        break;
       }
-      pts.push_back(p);
+      segs.pts.push_back(p);
     }
-    draw_segment(pts, run);
-    if (!read_text_header(f, &count)) return -1;
+    segs.end_segment();
+    if (!whole || !read_text_header(f, &count)) {
+      status = -1;
+      break;
+    }
   }
+  draw_segments(segs);
+  return status;
 }
 
 int map_binary(FILE* f) {
-  std::vector<Gpt> pts, run;
+  Segments segs;
   std::vector<uint8_t> buf;
+  int status = 0;
   for (;;) {
     uint8_t head[22];
-    if (fread(head, 1, sizeof head, f) != sizeof head) return -1;
+    if (fread(head, 1, sizeof head, f) != sizeof head) {
+      status = -1;
+      break;
+    }
     const int count = get_be16(head);
-    if (count == 0) return 0;
+    if (count == 0) break;
     buf.resize(size_t(count) * 8);
     const size_t got = fread(buf.data(), 1, buf.size(), f);
     const size_t n = got / 8;
-    pts.resize(n);
     for (size_t i = 0; i < n; ++i) {
       uint32_t la = get_be32(&buf[i * 8]), lo = get_be32(&buf[i * 8 + 4]);
-      memcpy(&pts[i].x, &la, 4);
-      memcpy(&pts[i].y, &lo, 4);
-      if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) pts[i].x = MISSING;
+      Gpt p;
+      memcpy(&p.x, &la, 4);
+      memcpy(&p.y, &lo, 4);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) p.x = MISSING;
+      segs.pts.push_back(p);
     }
-    draw_segment(pts, run);
-    if (got != buf.size()) return -1;
+    segs.end_segment();
+    if (got != buf.size()) {
+      status = -1;
+      break;
+    }
   }
+  draw_segments(segs);
+  return status;
 }
 
 void reset_attributes() {

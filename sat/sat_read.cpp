@@ -529,6 +529,16 @@ int SAT_read_AREA(FILE* file, MC_area* area, const char* name) {
     *area = MC_area{};
     return -1;
   }
+  // A large raster of plain one-byte lines that the file holds whole is
+  // mapped instead of read: no copy and no fresh memory to fault in.
+  if (!stream && raster >= kLargeRaster && d.zsiz == 1 && (d.bands == 0 || d.bands == 1) && d.yzprefix == 0 &&
+      bit_shift == 0 && in.size() >= data_off + raster) {
+    area->mapped = IMG_map_file(fileno(file), data_off, size_t(raster));
+    if (area->mapped) {
+      area->dir = std::move(dir);
+      return 0;
+    }
+  }
   area->image.assign(size_t(raster), 0);
   int64_t rows = stream ? read_stream_lines(in, d, area->image) : read_lines(in, d, big, area->image);
   if (rows < lsiz) {
@@ -567,6 +577,7 @@ int SAT_read_area_file(const char* filename, IMG_report* image) {
   // navigation type; the "GOES" start-scan word is not subtracted.
   image->yoff = float(d.lcor);
   image->data = std::move(area.image);
+  image->mapped = std::move(area.mapped);
 
   Date& date = image->date;
   DATE_init(&date);

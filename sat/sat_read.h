@@ -153,6 +153,8 @@ struct MC_nav {
 };
 static_assert(sizeof(MC_nav) == 512);
 
+struct IMG_mapping;
+
 // An AREA file in memory. Only the navigation block that belongs to `type`
 // is set.
 struct MC_area {
@@ -164,6 +166,8 @@ struct MC_area {
   std::unique_ptr<MC_nav_tanc> navtanc;
   std::unique_ptr<MC_nav> nav;
   std::vector<uint8_t> image;  // lsiz rows of esiz bytes
+  // A large raster mapped from the file instead (`image` is then empty).
+  std::shared_ptr<const IMG_mapping> mapped;
 };
 
 struct IMG_report;
