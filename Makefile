@@ -41,8 +41,11 @@ test: deps
 demo: deps build
 	@scripts/demo $(BUILD)
 
+# The benchmark build takes the plain build's flags, so the shared compiler
+# cache serves it the libraries the plain build compiled.
 bench: deps
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSAT_BENCH=ON -DSAT_TESTS=OFF >/dev/null
+	@if [ -f build-bench/CMakeCache.txt ] && ! grep -q '^CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' build-bench/CMakeCache.txt; then rm -rf build-bench; fi
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAT_BENCH=ON -DSAT_TESTS=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@scripts/bench build-bench
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,12 @@ int main() {
   bench::row("whole process: 24-frame disk loop -> animated GIF", l_ours < 0 ? l_ours : l_ours * 1e3,
              "24 x (gdalwarp+translate)+gifsicle", l_peer < 0 ? l_peer : l_peer * 1e3);
 
-  // Everything the runs left.
+  // Everything the runs left; BENCH_KEEP keeps the input files (to time the
+  // same commands from outside).
+  if (getenv("BENCH_KEEP")) {
+    printf("files kept in %s\n", dir.c_str());
+    return 0;
+  }
   for (const std::string& f : {ours_gif, warped, peer_gif, ours_loop, peer_loop, warped + ".aux.xml",
                                peer_gif + ".aux.xml"})
     unlink(f.c_str());
