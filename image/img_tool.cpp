@@ -1,11 +1,13 @@
 // Image record life cycle and the native image file.
 #include "image/img_tool.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <string>
@@ -358,7 +361,86 @@ int IMG_copy(IMG_report* dest, const IMG_report* src) {
   return 0;
 }
 
-IMG_mapping::~IMG_mapping() { munmap(base, length); }
+namespace {
+
+// The live mappings, for the SIGBUS handler: a fixed table of address
+// ranges that the handler can read without locks or allocation.
+constexpr int kMapSlots = 32;
+struct MapSlot {
+  std::atomic<uintptr_t> begin{0};
+  std::atomic<uintptr_t> end{0};
+  std::atomic<int> torn{0};
+  std::atomic<int> used{0};
+};
+MapSlot map_slots[kMapSlots];
+struct sigaction previous_bus;
+
+// A page of a mapped file that is no longer in the file: the rest of that
+// mapping becomes zero pages and the access is tried again. Any other bus
+// error goes to the handler that was there before, or ends the process as
+// it would have.
+void on_bus_error(int sig, siginfo_t* info, void* context) {
+  const auto addr = reinterpret_cast<uintptr_t>(info->si_addr);
+  const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+  for (MapSlot& s : map_slots) {
+    const uintptr_t b = s.begin.load(), e = s.end.load();
+    if (b == 0 || addr < b || addr >= e) continue;
+    const uintptr_t from = addr - addr % page;
+    if (mmap(reinterpret_cast<void*>(from), e - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+        MAP_FAILED)
+      break;
+    s.torn.store(1);
+    return;
+  }
+  if ((previous_bus.sa_flags & SA_SIGINFO) && previous_bus.sa_sigaction) {
+    previous_bus.sa_sigaction(sig, info, context);
+  } else if (previous_bus.sa_handler != SIG_DFL && previous_bus.sa_handler != SIG_IGN) {
+    previous_bus.sa_handler(sig);
+  } else {
+    signal(SIGBUS, SIG_DFL);  // as if this handler had never been there
+    raise(SIGBUS);
+  }
+}
+
+void guard_bus_errors() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction act {};
+    act.sa_sigaction = on_bus_error;
+    act.sa_flags = SA_SIGINFO;
+    sigemptyset(&act.sa_mask);
+    sigaction(SIGBUS, &act, &previous_bus);
+  });
+}
+
+int take_slot(uintptr_t begin, uintptr_t end) {
+  for (int i = 0; i < kMapSlots; ++i) {
+    int expected = 0;
+    if (map_slots[i].used.compare_exchange_strong(expected, 1)) {
+      map_slots[i].torn.store(0);
+      map_slots[i].end.store(end);
+      map_slots[i].begin.store(begin);
+      return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+IMG_mapping::~IMG_mapping() {
+  MapSlot& s = map_slots[slot];
+  const bool was_torn = s.torn.load() != 0;
+  s.begin.store(0);
+  s.end.store(0);
+  munmap(base, length);
+  s.used.store(0);
+  if (was_torn)
+    MESS_print(MESS_WARN, "IMG_map_file: %s was shortened while it was being read: the pixels past its new end are 0\n",
+               name.empty() ? "the image file" : name.c_str());
+}
+
+bool IMG_mapping::torn() const { return map_slots[slot].torn.load() != 0; }
 
 const uint8_t* IMG_pixels(const IMG_report* image) {
   return image->mapped ? image->mapped->pixels : image->data.data();
@@ -376,15 +458,22 @@ int IMG_own(IMG_report* image) {
   return 1;
 }
 
-std::shared_ptr<const IMG_mapping> IMG_map_file(int fd, int64_t offset, size_t size) {
+std::shared_ptr<const IMG_mapping> IMG_map_file(int fd, int64_t offset, size_t size, const char* name) {
   const long page = sysconf(_SC_PAGESIZE);
   if (fd < 0 || offset < 0 || size == 0 || page <= 0) return nullptr;
   const int64_t start = offset - offset % page;
   const size_t length = size + size_t(offset - start);
+  guard_bus_errors();
   void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, off_t(start));
   if (base == MAP_FAILED) return nullptr;
-  return std::make_shared<const IMG_mapping>(base, length, static_cast<const uint8_t*>(base) + (offset - start),
-                                             size);
+  const auto b = reinterpret_cast<uintptr_t>(base);
+  const int slot = take_slot(b, b + length);
+  if (slot < 0) {
+    munmap(base, length);
+    return nullptr;
+  }
+  return std::make_shared<const IMG_mapping>(base, length, static_cast<const uint8_t*>(base) + (offset - start), size,
+                                             slot, name ? name : "");
 }
 
 int IMG_print(uint32_t level, const IMG_report* im) {

@@ -27,16 +27,25 @@ enum {
 // memory: a large raster is read without copying it. The remap reads them
 // where they are; IMG_own gives the record a buffer of its own for every
 // other use.
+// Pixels mapped read-only from their file. A file shortened in place while
+// it is mapped would kill the process on the first touch of a page past its
+// new end (SIGBUS); such pages are replaced by zero pages instead, the
+// mapping is marked torn, and its end says so in one warning naming the
+// file, like a file that ends early.
 struct IMG_mapping {
-  IMG_mapping(void* base, size_t length, const uint8_t* pixels, size_t size)
-      : base(base), length(length), pixels(pixels), size(size) {}
+  IMG_mapping(void* base, size_t length, const uint8_t* pixels, size_t size, int slot, std::string name)
+      : base(base), length(length), pixels(pixels), size(size), slot(slot), name(std::move(name)) {}
   ~IMG_mapping();
   IMG_mapping(const IMG_mapping&) = delete;
   IMG_mapping& operator=(const IMG_mapping&) = delete;
+  // True once a page of the mapping was found missing from its file.
+  bool torn() const;
   void* base;
   size_t length;
   const uint8_t* pixels;
   size_t size;
+  int slot;
+  std::string name;
 };
 
 // The record owns its pixel buffer and colour table; copying the record
@@ -93,8 +102,9 @@ size_t IMG_pixel_bytes(const IMG_report* image);
 int IMG_own(IMG_report* image);
 // Maps `size` bytes of the open file `fd` from byte `offset` read-only, its
 // pages brought in at once; null when the file cannot be mapped (the
-// caller reads it instead).
-std::shared_ptr<const IMG_mapping> IMG_map_file(int fd, int64_t offset, size_t size);
+// caller reads it instead). `name` names the file in the warning of a torn
+// mapping.
+std::shared_ptr<const IMG_mapping> IMG_map_file(int fd, int64_t offset, size_t size, const char* name = nullptr);
 
 // Reads a native image file: 1 success, -1 unreadable or invalid file,
 // 0 when the pixel buffer cannot be allocated.

@@ -533,7 +533,7 @@ int SAT_read_AREA(FILE* file, MC_area* area, const char* name) {
   // mapped instead of read: no copy and no fresh memory to fault in.
   if (!stream && raster >= kLargeRaster && d.zsiz == 1 && (d.bands == 0 || d.bands == 1) && d.yzprefix == 0 &&
       bit_shift == 0 && in.size() >= data_off + raster) {
-    area->mapped = IMG_map_file(fileno(file), data_off, size_t(raster));
+    area->mapped = IMG_map_file(fileno(file), data_off, size_t(raster), name);
     if (area->mapped) {
       area->dir = std::move(dir);
       return 0;

@@ -4,6 +4,9 @@
 // as before (missing rows 0, a warning).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -55,6 +58,49 @@ TEST(AreaMapped, LargeRasterComesFromTheFileItself) {
   ASSERT_EQ(cut.image.size(), raster);
   EXPECT_EQ(memcmp(cut.image.data(), a.data.data(), raster - kSide), 0);
   EXPECT_EQ(cut.image[raster - 1], 0);
+}
+
+// A file shortened in place while its pixels are mapped (a writer that
+// truncates and rewrites instead of renaming): the pages past the new end
+// read 0 instead of killing the process with SIGBUS, and dropping the
+// mapping says what happened, naming the file.
+TEST(AreaMapped, FileShortenedWhileMappedReadsZeroAndSaysSo) {
+  MESS_reset();
+  SAT_set_bit_shift(0);
+  fixture::Area a(kSide, kSide);
+  a.data.assign(size_t(kSide) * kSide, char(0x5a));
+  const std::string bytes = a.bytes();
+  const size_t data_off = bytes.size() - a.data.size();
+  fixture::MemFile file(bytes);
+  MC_area area;
+  ASSERT_EQ(SAT_read_AREA(file.f, &area, "shrinking.area"), 0);
+  ASSERT_TRUE(area.mapped);
+
+  const size_t keep = a.data.size() / 2;
+  ASSERT_EQ(ftruncate(fileno(file.f), off_t(data_off + keep)), 0);
+  const uint8_t* px = area.mapped->pixels;
+  size_t nonzero = 0;
+  for (size_t i = 0; i < area.mapped->size; i += 512) nonzero += px[i] != 0;
+  EXPECT_TRUE(area.mapped->torn());
+  // Everything before the page holding the new end is still the file's.
+  EXPECT_GE(nonzero * 512, keep - 8192);
+  EXPECT_LE(nonzero * 512, keep + 8192);
+  EXPECT_EQ(px[area.mapped->size - 1], 0);
+
+  testing::internal::CaptureStderr();
+  area = MC_area{};
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("shrinking.area was shortened while it was being read"), std::string::npos) << err;
+}
+
+// A bus error that is not in a mapping is not swallowed.
+TEST(AreaMappedDeathTest, OtherBusErrorsStillEndTheProcess) {
+  fixture::Area a(kSide, kSide);
+  a.data.assign(size_t(kSide) * kSide, char(1));
+  fixture::MemFile file(a.bytes());
+  MC_area area;
+  ASSERT_EQ(SAT_read_AREA(file.f, &area, "x"), 0);  // installs the handler
+  EXPECT_DEATH(raise(SIGBUS), "");
 }
 
 }  // namespace
