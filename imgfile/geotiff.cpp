@@ -128,34 +128,34 @@ int GEOTIFF_write(const char* name, const std::vector<uint8_t>& index, int width
   std::string proj, why;
   double t[6];
   if (!GEOTIFF_domain_crs(grid, &proj, t, &why)) return fail(why);
-  GDAL_start();
+  if (!GDAL_start(&why)) return fail(why);
   GdalErrors errors;
-  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  OGRSpatialReferenceH srs = gdal().OSRNewSpatialReference(nullptr);
   char* wkt = nullptr;
-  const bool srs_ok = srs && OSRImportFromProj4(srs, proj.c_str()) == OGRERR_NONE && OSRExportToWkt(srs, &wkt) == OGRERR_NONE;
+  const bool srs_ok = srs && gdal().OSRImportFromProj4(srs, proj.c_str()) == OGRERR_NONE && gdal().OSRExportToWkt(srs, &wkt) == OGRERR_NONE;
   std::string wkt_text = wkt ? wkt : "";
-  CPLFree(wkt);
-  if (srs) OSRDestroySpatialReference(srs);
+  gdal().VSIFree(wkt);
+  if (srs) gdal().OSRDestroySpatialReference(srs);
   if (!srs_ok) return fail(errors.or_else("coordinate system not made"));
 
   AtomicFile out(name);
   if (!out) return fail(strerror(errno));
   const std::string path = out.temp_name().empty() ? std::string(name) : out.temp_name();
-  GDALDriverH drv = GDALGetDriverByName("GTiff");
+  GDALDriverH drv = gdal().GDALGetDriverByName("GTiff");
   if (!drv) return fail("GDAL has no GeoTIFF driver");
   const char* options[] = {"TILED=YES", "COMPRESS=DEFLATE", "PHOTOMETRIC=PALETTE", nullptr};
-  GDALDatasetH ds = GDALCreate(drv, path.c_str(), width, height, 1, GDT_Byte, const_cast<char**>(options));
+  GDALDatasetH ds = gdal().GDALCreate(drv, path.c_str(), width, height, 1, GDT_Byte, const_cast<char**>(options));
   if (!ds) return fail(errors.or_else("file cannot be created"));
-  bool ok = GDALSetProjection(ds, wkt_text.c_str()) == CE_None && GDALSetGeoTransform(ds, t) == CE_None;
-  GDALSetMetadataItem(ds, "TIFFTAG_SOFTWARE", "ZOR - Skyloom v5.0", nullptr);
+  bool ok = gdal().GDALSetProjection(ds, wkt_text.c_str()) == CE_None && gdal().GDALSetGeoTransform(ds, t) == CE_None;
+  gdal().GDALSetMetadataItem(ds, "TIFFTAG_SOFTWARE", "ZOR - Skyloom v5.0", nullptr);
   if (date && date->year > 0 && date->year != -9999) {
     char stamp[64];
     snprintf(stamp, sizeof stamp, "%04d:%02d:%02d %02d:%02d:%02d", date->year, date->month, date->day,
              std::max(date->hour, 0), std::max(date->min, 0), std::max(date->sec, 0));
-    GDALSetMetadataItem(ds, "TIFFTAG_DATETIME", stamp, nullptr);
+    gdal().GDALSetMetadataItem(ds, "TIFFTAG_DATETIME", stamp, nullptr);
   }
-  GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-  GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+  GDALRasterBandH band = gdal().GDALGetRasterBand(ds, 1);
+  GDALColorTableH table = gdal().GDALCreateColorTable(GPI_RGB);
   const size_t entries = std::min<size_t>(256, palette_rgb.size() / 3);
   for (size_t i = 0; i < 256; ++i) {
     GDALColorEntry e{0, 0, 0, 255};
@@ -164,13 +164,13 @@ int GEOTIFF_write(const char* name, const std::vector<uint8_t>& index, int width
       e.c2 = palette_rgb[3 * i + 1];
       e.c3 = palette_rgb[3 * i + 2];
     }
-    GDALSetColorEntry(table, int(i), &e);
+    gdal().GDALSetColorEntry(table, int(i), &e);
   }
-  ok = ok && GDALSetRasterColorTable(band, table) == CE_None;
-  GDALDestroyColorTable(table);
-  ok = ok && GDALRasterIO(band, GF_Write, 0, 0, width, height, const_cast<uint8_t*>(index.data()), width, height,
+  ok = ok && gdal().GDALSetRasterColorTable(band, table) == CE_None;
+  gdal().GDALDestroyColorTable(table);
+  ok = ok && gdal().GDALRasterIO(band, GF_Write, 0, 0, width, height, const_cast<uint8_t*>(index.data()), width, height,
                           GDT_Byte, 0, 0) == CE_None;
-  GDALClose(ds);
+  gdal().GDALClose(ds);
   if (!ok || errors.failed()) return fail(errors.or_else("file cannot be written"));
   if (!out.commit()) return fail(strerror(errno));
   return 1;

@@ -17,6 +17,7 @@
 #include "geo/maptran.h"
 #include "geo/region.h"
 #include "image/img_tool.h"
+#include "sat/lazy_apis.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int abi_channel = 0;
 class NcFile {
  public:
   ~NcFile() {
-    if (id >= 0) nc_close(id);
+    if (id >= 0) netcdf().nc_close(id);
   }
   int id = -1;
 };
@@ -74,19 +75,19 @@ struct Failure {
 bool att_text(int nc, int var, const char* name, std::string& out) {
   nc_type type;
   size_t len;
-  if (nc_inq_att(nc, var, name, &type, &len) != NC_NOERR) return false;
+  if (netcdf().nc_inq_att(nc, var, name, &type, &len) != NC_NOERR) return false;
   if (type == NC_CHAR) {
     std::string s(len, '\0');
-    if (len && nc_get_att_text(nc, var, name, s.data()) != NC_NOERR) return false;
+    if (len && netcdf().nc_get_att_text(nc, var, name, s.data()) != NC_NOERR) return false;
     s.resize(strnlen(s.c_str(), s.size()));
     out = s;
     return true;
   }
   if (type == NC_STRING && len == 1) {
     char* p = nullptr;
-    if (nc_get_att_string(nc, var, name, &p) != NC_NOERR) return false;
+    if (netcdf().nc_get_att_string(nc, var, name, &p) != NC_NOERR) return false;
     out = p ? p : "";
-    nc_free_string(1, &p);
+    netcdf().nc_free_string(1, &p);
     return true;
   }
   return false;
@@ -95,18 +96,18 @@ bool att_text(int nc, int var, const char* name, std::string& out) {
 bool att_double(int nc, int var, const char* name, double& out) {
   nc_type type;
   size_t len;
-  if (nc_inq_att(nc, var, name, &type, &len) != NC_NOERR || len < 1 || type == NC_CHAR ||
+  if (netcdf().nc_inq_att(nc, var, name, &type, &len) != NC_NOERR || len < 1 || type == NC_CHAR ||
       type == NC_STRING)
     return false;
   std::vector<double> v(len);
-  if (nc_get_att_double(nc, var, name, v.data()) != NC_NOERR) return false;
+  if (netcdf().nc_get_att_double(nc, var, name, v.data()) != NC_NOERR) return false;
   out = v[0];
   return std::isfinite(out);
 }
 
 int var_id(int nc, const char* name) {
   int id;
-  return nc_inq_varid(nc, name, &id) == NC_NOERR ? id : -1;
+  return netcdf().nc_inq_varid(nc, name, &id) == NC_NOERR ? id : -1;
 }
 
 // A number stored as a scalar variable (the real layout of the calibration
@@ -117,16 +118,16 @@ bool scalar(int nc, const char* name, int owner, double& out) {
     int ndims;
     size_t total = 1;
     int dims[NC_MAX_VAR_DIMS];
-    if (nc_inq_varndims(nc, id, &ndims) != NC_NOERR || ndims > NC_MAX_VAR_DIMS) return false;
-    nc_inq_vardimid(nc, id, dims);
+    if (netcdf().nc_inq_varndims(nc, id, &ndims) != NC_NOERR || ndims > NC_MAX_VAR_DIMS) return false;
+    netcdf().nc_inq_vardimid(nc, id, dims);
     for (int i = 0; i < ndims; ++i) {
       size_t n;
-      if (nc_inq_dimlen(nc, dims[i], &n) != NC_NOERR) return false;
+      if (netcdf().nc_inq_dimlen(nc, dims[i], &n) != NC_NOERR) return false;
       total *= n;
     }
     if (total < 1 || total > 64) return false;
     std::vector<double> v(total);
-    if (nc_get_var_double(nc, id, v.data()) != NC_NOERR) return false;
+    if (netcdf().nc_get_var_double(nc, id, v.data()) != NC_NOERR) return false;
     out = v[0];
     return std::isfinite(out);
   }
@@ -146,14 +147,14 @@ std::vector<double> coordinate(int nc, const char* name, size_t n) {
   int dim;
   size_t len = 0;
   nc_type type;
-  if (nc_inq_varndims(nc, id, &ndims) != NC_NOERR || ndims != 1 ||
-      nc_inq_vardimid(nc, id, &dim) != NC_NOERR || nc_inq_dimlen(nc, dim, &len) != NC_NOERR ||
-      len != n || nc_inq_vartype(nc, id, &type) != NC_NOERR)
+  if (netcdf().nc_inq_varndims(nc, id, &ndims) != NC_NOERR || ndims != 1 ||
+      netcdf().nc_inq_vardimid(nc, id, &dim) != NC_NOERR || netcdf().nc_inq_dimlen(nc, dim, &len) != NC_NOERR ||
+      len != n || netcdf().nc_inq_vartype(nc, id, &type) != NC_NOERR)
     throw Failure{std::string("variable \"") + name + "\" does not match the image size"};
   std::vector<double> v(n);
-  int rc = nc_get_var_double(nc, id, v.data());
+  int rc = netcdf().nc_get_var_double(nc, id, v.data());
   if (rc != NC_NOERR)
-    throw Failure{std::string("cannot read \"") + name + "\": " + nc_strerror(rc)};
+    throw Failure{std::string("cannot read \"") + name + "\": " + netcdf().nc_strerror(rc)};
   double scale = 1.0, offset = 0.0;
   const bool packed = type != NC_FLOAT && type != NC_DOUBLE;
   if (packed && (!att_double(nc, id, "scale_factor", scale) ||
@@ -350,14 +351,14 @@ void read_window(int nc, int var, const Window& w, std::vector<uint16_t>& raw) {
   int rc;
   if (w.stride == 1) {
     size_t start[2] = {size_t(w.j0), size_t(w.i0)}, count[2] = {size_t(w.nj), size_t(w.ni)};
-    rc = nc_get_vara(nc, var, start, count, raw.data());
-    if (rc != NC_NOERR) throw Failure{std::string("cannot read the image data: ") + nc_strerror(rc)};
+    rc = netcdf().nc_get_vara(nc, var, start, count, raw.data());
+    if (rc != NC_NOERR) throw Failure{std::string("cannot read the image data: ") + netcdf().nc_strerror(rc)};
     return;
   }
   int storage = NC_CONTIGUOUS;
   size_t chunks[2] = {0, 0};
   size_t band = 256;
-  if (nc_inq_var_chunking(nc, var, &storage, chunks) == NC_NOERR && storage == NC_CHUNKED && chunks[0] > 0)
+  if (netcdf().nc_inq_var_chunking(nc, var, &storage, chunks) == NC_NOERR && storage == NC_CHUNKED && chunks[0] > 0)
     band = std::clamp<size_t>(chunks[0], 1, 2048);
   const size_t s = size_t(w.stride), span = (size_t(w.ni) - 1) * s + 1;
   std::vector<uint16_t> rows;
@@ -370,8 +371,8 @@ void read_window(int nc, int var, const Window& w, std::vector<uint16_t>& raw) {
     const size_t nrows = (last_k - k) * s + 1;
     rows.resize(nrows * span);
     size_t start[2] = {first, size_t(w.i0)}, count[2] = {nrows, span};
-    rc = nc_get_vara(nc, var, start, count, rows.data());
-    if (rc != NC_NOERR) throw Failure{std::string("cannot read the image data: ") + nc_strerror(rc)};
+    rc = netcdf().nc_get_vara(nc, var, start, count, rows.data());
+    if (rc != NC_NOERR) throw Failure{std::string("cannot read the image data: ") + netcdf().nc_strerror(rc)};
     for (size_t r = k; r <= last_k; ++r) {
       const uint16_t* src = rows.data() + (r - k) * s * span;
       uint16_t* dst = raw.data() + r * size_t(w.ni);
@@ -403,10 +404,10 @@ int channel_of(int nc, const char* name) {
   int id = var_id(nc, "band_id");
   if (id >= 0) {
     int ndims;
-    if (nc_inq_varndims(nc, id, &ndims) == NC_NOERR && ndims <= 1) {
+    if (netcdf().nc_inq_varndims(nc, id, &ndims) == NC_NOERR && ndims <= 1) {
       int v[1] = {0};
       size_t start[1] = {0}, count[1] = {1};
-      if ((ndims == 0 ? nc_get_var1_int(nc, id, start, v) : nc_get_vara_int(nc, id, start, count, v)) ==
+      if ((ndims == 0 ? netcdf().nc_get_var1_int(nc, id, start, v) : netcdf().nc_get_vara_int(nc, id, start, count, v)) ==
               NC_NOERR &&
           v[0] >= 1 && v[0] <= 16)
         return v[0];
@@ -476,11 +477,13 @@ std::string platform_name(const std::string& id) {
 }
 
 void read_file(const char* name, IMG_report* image, const Domain* plot) {
+  std::string why;
+  if (!NETCDF_load(&why)) throw Failure{why};
   NcFile f;
-  int rc = nc_open(name, NC_NOWRITE, &f.id);
+  int rc = netcdf().nc_open(name, NC_NOWRITE, &f.id);
   if (rc != NC_NOERR) {
     f.id = -1;
-    throw Failure{std::string("cannot open as netCDF: ") + nc_strerror(rc)};
+    throw Failure{std::string("cannot open as netCDF: ") + netcdf().nc_strerror(rc)};
   }
   const int nc = f.id;
   const int proj = var_id(nc, "goes_imager_projection");
@@ -526,14 +529,14 @@ void read_file(const char* name, IMG_report* image, const Domain* plot) {
   int ndims;
   nc_type type;
   int dims[NC_MAX_VAR_DIMS];
-  if (nc_inq_varndims(nc, var, &ndims) != NC_NOERR || ndims != 2 ||
-      nc_inq_vardimid(nc, var, dims) != NC_NOERR || nc_inq_vartype(nc, var, &type) != NC_NOERR)
+  if (netcdf().nc_inq_varndims(nc, var, &ndims) != NC_NOERR || ndims != 2 ||
+      netcdf().nc_inq_vardimid(nc, var, dims) != NC_NOERR || netcdf().nc_inq_vartype(nc, var, &type) != NC_NOERR)
     throw Failure{"the image variable is not two-dimensional"};
   if (type != NC_SHORT && type != NC_USHORT)
     throw Failure{"the image variable is not packed in 16-bit integers"};
   size_t ny = 0, nx = 0;
-  nc_inq_dimlen(nc, dims[0], &ny);
-  nc_inq_dimlen(nc, dims[1], &nx);
+  netcdf().nc_inq_dimlen(nc, dims[0], &ny);
+  netcdf().nc_inq_dimlen(nc, dims[1], &nx);
   if (nx < 2 || ny < 2 || nx > size_t(kMaxSide) || ny > size_t(kMaxSide))
     throw Failure{"image size " + std::to_string(nx) + " x " + std::to_string(ny) + " out of range"};
 
@@ -736,8 +739,9 @@ int SAT_abi_print_value(float x, float y) {
 }
 
 bool SAT_abi_has_channel(const char* name, int channel) {
+  if (!NETCDF_load()) return false;
   NcFile f;
-  if (nc_open(FILE_resolve_pattern(name).c_str(), NC_NOWRITE, &f.id) != NC_NOERR) {
+  if (netcdf().nc_open(FILE_resolve_pattern(name).c_str(), NC_NOWRITE, &f.id) != NC_NOERR) {
     f.id = -1;
     return false;
   }

@@ -7,22 +7,24 @@
 #include <vector>
 
 #include "image/img_tool.h"
+#include "sat/lazy_apis.h"
 
 namespace {
 
 struct ContextFree {
-  void operator()(PJ_CONTEXT* c) const { proj_context_destroy(c); }
+  void operator()(PJ_CONTEXT* c) const { libproj().proj_context_destroy(c); }
 };
 struct PjFree {
-  void operator()(PJ* p) const { proj_destroy(p); }
+  void operator()(PJ* p) const { libproj().proj_destroy(p); }
 };
 using Context = std::unique_ptr<PJ_CONTEXT, ContextFree>;
 using Pj = std::unique_ptr<PJ, PjFree>;
 
 Context new_context() {
-  Context ctx(proj_context_create());
+  if (!PROJ_load()) return Context();
+  Context ctx(libproj().proj_context_create());
   // PROJ's own complaints stay quiet: callers report what failed.
-  if (ctx) proj_log_level(ctx.get(), PJ_LOG_NONE);
+  if (ctx) libproj().proj_log_level(ctx.get(), PJ_LOG_NONE);
   return ctx;
 }
 
@@ -39,7 +41,7 @@ struct ThreadPipeline {
     pj.reset();
     text = pipeline;
     if (!ctx) ctx = new_context();
-    if (ctx) pj.reset(proj_create(ctx.get(), pipeline.c_str()));
+    if (ctx) pj.reset(libproj().proj_create(ctx.get(), pipeline.c_str()));
     return pj.get();
   }
 };
@@ -53,21 +55,25 @@ std::string SAT_crs_pipeline(const char* crs, std::string* error) {
   auto fail = [&](const char* what) {
     if (error) {
       *error = what;
-      const int err = ctx ? proj_context_errno(ctx.get()) : 0;
-      if (err != 0) *error += std::string(": ") + proj_context_errno_string(ctx.get(), err);
+      const int err = ctx ? libproj().proj_context_errno(ctx.get()) : 0;
+      if (err != 0) *error += std::string(": ") + libproj().proj_context_errno_string(ctx.get(), err);
     }
     return std::string();
   };
-  if (!ctx) return fail("PROJ could not be started");
-  Pj target(proj_create(ctx.get(), crs ? crs : ""));
+  if (!ctx) {
+    std::string why;
+    PROJ_load(&why);
+    return fail(why.empty() ? "PROJ could not be started" : why.c_str());
+  }
+  Pj target(libproj().proj_create(ctx.get(), crs ? crs : ""));
   if (!target) return fail("coordinate system not understood by PROJ");
-  Pj geodetic(proj_crs_get_geodetic_crs(ctx.get(), target.get()));
+  Pj geodetic(libproj().proj_crs_get_geodetic_crs(ctx.get(), target.get()));
   if (!geodetic) return fail("coordinate system has no datum");
-  Pj op(proj_create_crs_to_crs_from_pj(ctx.get(), geodetic.get(), target.get(), nullptr, nullptr));
+  Pj op(libproj().proj_create_crs_to_crs_from_pj(ctx.get(), geodetic.get(), target.get(), nullptr, nullptr));
   if (!op) return fail("no conversion from latitude/longitude");
-  Pj norm(proj_normalize_for_visualization(ctx.get(), op.get()));
+  Pj norm(libproj().proj_normalize_for_visualization(ctx.get(), op.get()));
   if (!norm) return fail("no conversion from latitude/longitude");
-  const char* text = proj_as_proj_string(ctx.get(), norm.get(), PJ_PROJ_5, nullptr);
+  const char* text = libproj().proj_as_proj_string(ctx.get(), norm.get(), PJ_PROJ_5, nullptr);
   if (!text || !*text) return fail("conversion has no PROJ string");
   return text;
 }
@@ -83,7 +89,7 @@ bool SAT_crs_locate(const IMG_report& image, size_t n, const double* lat, const 
   thread_local std::vector<double> x, y;
   x.assign(lon, lon + n);
   y.assign(lat, lat + n);
-  proj_trans_generic(pj, PJ_FWD, x.data(), sizeof(double), n, y.data(), sizeof(double), n, nullptr, 0, 0,
+  libproj().proj_trans_generic(pj, PJ_FWD, x.data(), sizeof(double), n, y.data(), sizeof(double), n, nullptr, 0, 0,
                      nullptr, 0, 0);
   for (size_t i = 0; i < n; ++i) {
     if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || x[i] == HUGE_VAL) continue;
@@ -105,8 +111,8 @@ bool SAT_crs_unlocate(const std::string& pipeline, const double t[6], double lin
   PJ* pj = pipeline.empty() ? nullptr : tl_pipeline.get(pipeline);
   if (!pj) return false;
   const double col = elem + 0.5, row = line + 0.5;
-  PJ_COORD c = proj_coord(t[0] + col * t[1] + row * t[2], t[3] + col * t[4] + row * t[5], 0, 0);
-  c = proj_trans(pj, PJ_INV, c);
+  PJ_COORD c = libproj().proj_coord(t[0] + col * t[1] + row * t[2], t[3] + col * t[4] + row * t[5], 0, 0);
+  c = libproj().proj_trans(pj, PJ_INV, c);
   if (!std::isfinite(c.xy.x) || !std::isfinite(c.xy.y) || c.xy.x == HUGE_VAL) return false;
   *lon = c.lp.lam;
   *lat = c.lp.phi;

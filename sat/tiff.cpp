@@ -35,11 +35,11 @@ constexpr double kEarthRad = 63.7122;               // map module's sphere, 100 
 constexpr double kDomainTolerance = 0.05;
 
 struct DatasetClose {
-  void operator()(GDALDatasetH h) const { GDALClose(h); }
+  void operator()(GDALDatasetH h) const { gdal().GDALClose(h); }
 };
 using Dataset = std::unique_ptr<std::remove_pointer_t<GDALDatasetH>, DatasetClose>;
 struct SrsFree {
-  void operator()(OGRSpatialReferenceH h) const { OSRDestroySpatialReference(h); }
+  void operator()(OGRSpatialReferenceH h) const { gdal().OSRDestroySpatialReference(h); }
 };
 using Srs = std::unique_ptr<std::remove_pointer_t<OGRSpatialReferenceH>, SrsFree>;
 
@@ -113,20 +113,20 @@ struct Candidate {
 // geostationary view's ellipsoid) is left to the check against PROJ.
 bool candidate(OGRSpatialReferenceH srs, Candidate* c) {
   char* text = nullptr;
-  if (OSRExportToProj4(srs, &text) != OGRERR_NONE || !text) {
-    CPLFree(text);
+  if (gdal().OSRExportToProj4(srs, &text) != OGRERR_NONE || !text) {
+    gdal().VSIFree(text);
     return false;
   }
   const std::string p4 = text;
-  CPLFree(text);
+  gdal().VSIFree(text);
   MESS_print(kTrace, "Coordinate system: %s\n", p4.c_str());
   const auto w = proj_words(p4);
   auto it = w.find("proj");
   if (it == w.end()) return false;
   const std::string proj = it->second;
   OGRErr err = OGRERR_NONE;
-  const double a = OSRGetSemiMajor(srs, &err);
-  const double b = OSRGetSemiMinor(srs, &err);
+  const double a = gdal().OSRGetSemiMajor(srs, &err);
+  const double b = gdal().OSRGetSemiMinor(srs, &err);
   if (!(a > 0.0) || !(b > 0.0)) return false;
   const double lat0 = word(w, "lat_0", 0.0), lon0 = word(w, "lon_0", 0.0);
   const double k0 = word(w, "k_0", word(w, "k", 1.0));
@@ -139,7 +139,7 @@ bool candidate(OGRSpatialReferenceH srs, Candidate* c) {
     d.proj = DOM_LATLON;
     c->x0 = c->y0 = 0.0;
     // Angular units other than degrees are not the module's.
-    if (std::fabs(OSRGetAngularUnits(srs, nullptr) - M_PI / 180.0) > 1e-12) return false;
+    if (std::fabs(gdal().OSRGetAngularUnits(srs, nullptr) - M_PI / 180.0) > 1e-12) return false;
     d.plat = 0.0f;
     d.plon = float(word(w, "lon_0", 0.0));
     return true;
@@ -261,8 +261,8 @@ void place(GDALDatasetH ds, int w, int h, double scale_x, double scale_y, IMG_re
   image->domain.nx = w;
   image->domain.ny = h;
   double gt[6];
-  const char* wkt = GDALGetProjectionRef(ds);
-  if (GDALGetGeoTransform(ds, gt) != CE_None || !wkt || !*wkt) {
+  const char* wkt = gdal().GDALGetProjectionRef(ds);
+  if (gdal().GDALGetGeoTransform(ds, gt) != CE_None || !wkt || !*wkt) {
     MESS_print(kTrace, "No georeference\n");
     return;
   }
@@ -271,9 +271,9 @@ void place(GDALDatasetH ds, int w, int h, double scale_x, double scale_y, IMG_re
   gt[2] *= scale_y;
   gt[4] *= scale_x;
   gt[5] *= scale_y;
-  Srs srs(OSRNewSpatialReference(wkt));
+  Srs srs(gdal().OSRNewSpatialReference(wkt));
   if (!srs) return;
-  OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
+  gdal().OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
   std::string error;
   const std::string pipeline = SAT_crs_pipeline(wkt, &error);
   if (pipeline.empty()) {
@@ -284,7 +284,7 @@ void place(GDALDatasetH ds, int w, int h, double scale_x, double scale_y, IMG_re
   Domain saved;
   MAP_get_domain(&saved);
   Candidate c;
-  const double to_metre = OSRIsGeographic(srs.get()) ? 1.0 : OSRGetLinearUnits(srs.get(), nullptr);
+  const double to_metre = gdal().OSRIsGeographic(srs.get()) ? 1.0 : gdal().OSRGetLinearUnits(srs.get(), nullptr);
   const bool by_domain = candidate(srs.get(), &c) && place_by_domain(c, gt, w, h, to_metre, pipeline);
   MAP_domain(&saved);
   if (by_domain) {
@@ -294,7 +294,7 @@ void place(GDALDatasetH ds, int w, int h, double scale_x, double scale_y, IMG_re
   }
   image->crs = pipeline;
   std::copy(gt, gt + 6, image->crs_transform);
-  const char* name = OSRGetName(srs.get());
+  const char* name = gdal().OSRGetName(srs.get());
   if (crs_name) *crs_name = name ? name : pipeline;
 }
 
@@ -314,7 +314,7 @@ void make_and_model(const char* name, std::string* make, std::string* model) {
 // ---- Pixels --------------------------------------------------------------
 
 double meta_number(GDALRasterBandH band, const char* key, bool* found) {
-  const char* v = GDALGetMetadataItem(band, key, nullptr);
+  const char* v = gdal().GDALGetMetadataItem(band, key, nullptr);
   *found = false;
   if (!v) return 0.0;
   char* end = nullptr;
@@ -327,7 +327,7 @@ double meta_number(GDALRasterBandH band, const char* key, bool* found) {
 Range valid_range(GDALRasterBandH band) {
   Range r;
   bool f1 = false, f2 = false;
-  if (const char* v = GDALGetMetadataItem(band, "valid_range", nullptr)) {
+  if (const char* v = gdal().GDALGetMetadataItem(band, "valid_range", nullptr)) {
     double lo, hi;
     if (sscanf(v, " %lf%*[ ,]%lf", &lo, &hi) == 2 || sscanf(v, " {%lf,%lf}", &lo, &hi) == 2) {
       r.low = lo;
@@ -362,7 +362,7 @@ Range percentiles(const std::vector<float>& v, const std::vector<uint8_t>& missi
   return r;
 }
 
-const char* type_name(GDALDataType t) { return GDALGetDataTypeName(t); }
+const char* type_name(GDALDataType t) { return gdal().GDALGetDataTypeName(t); }
 
 struct Failure {
   std::string text;
@@ -370,14 +370,14 @@ struct Failure {
 
 // Reads the bands the picture is made of, fills the display values.
 void read_pixels(GDALDatasetH ds, int fw, int fh, int w, int h, IMG_report* image, LastImage& keep) {
-  const int nbands = GDALGetRasterCount(ds);
+  const int nbands = gdal().GDALGetRasterCount(ds);
   if (nbands < 1) throw Failure{"no raster bands"};
   // Red, green and blue when the file says so; else the first band.
   std::vector<int> use;
   {
     int r = 0, g = 0, b = 0;
     for (int i = 1; i <= nbands; ++i) {
-      switch (GDALGetRasterColorInterpretation(GDALGetRasterBand(ds, i))) {
+      switch (gdal().GDALGetRasterColorInterpretation(gdal().GDALGetRasterBand(ds, i))) {
         case GCI_RedBand: r = r ? r : i; break;
         case GCI_GreenBand: g = g ? g : i; break;
         case GCI_BlueBand: b = b ? b : i; break;
@@ -387,12 +387,12 @@ void read_pixels(GDALDatasetH ds, int fw, int fh, int w, int h, IMG_report* imag
     if (r && g && b) use = {r, g, b};
     else use = {1};
   }
-  GDALRasterBandH first = GDALGetRasterBand(ds, use[0]);
-  const GDALDataType type = GDALGetRasterDataType(first);
-  if (GDALDataTypeIsComplex(type))
+  GDALRasterBandH first = gdal().GDALGetRasterBand(ds, use[0]);
+  const GDALDataType type = gdal().GDALGetRasterDataType(first);
+  if (gdal().GDALDataTypeIsComplex(type))
     throw Failure{std::string("complex samples (") + type_name(type) + ") are not read"};
-  GDALColorTableH palette = use.size() == 1 && GDALGetRasterColorInterpretation(first) == GCI_PaletteIndex
-                                ? GDALGetRasterColorTable(first)
+  GDALColorTableH palette = use.size() == 1 && gdal().GDALGetRasterColorInterpretation(first) == GCI_PaletteIndex
+                                ? gdal().GDALGetRasterColorTable(first)
                                 : nullptr;
   const size_t npix = size_t(w) * size_t(h);
   keep.missing.assign(npix, 0);
@@ -400,35 +400,35 @@ void read_pixels(GDALDatasetH ds, int fw, int fh, int w, int h, IMG_report* imag
   bool all_bytes = true;
   std::vector<uint8_t> all_nodata(npix, 1);
   for (int bi : use) {
-    GDALRasterBandH band = GDALGetRasterBand(ds, bi);
-    const GDALDataType bt = GDALGetRasterDataType(band);
-    if (GDALDataTypeIsComplex(bt)) throw Failure{"complex samples are not read"};
+    GDALRasterBandH band = gdal().GDALGetRasterBand(ds, bi);
+    const GDALDataType bt = gdal().GDALGetRasterDataType(band);
+    if (gdal().GDALDataTypeIsComplex(bt)) throw Failure{"complex samples are not read"};
     Plane plane;
     int has = 0;
-    plane.scale = GDALGetRasterScale(band, &has);
+    plane.scale = gdal().GDALGetRasterScale(band, &has);
     if (!has) plane.scale = 1.0;
-    plane.offset = GDALGetRasterOffset(band, &has);
+    plane.offset = gdal().GDALGetRasterOffset(band, &has);
     if (!has) plane.offset = 0.0;
     GDALRasterIOExtraArg extra;
     INIT_RASTERIO_EXTRA_ARG(extra);
     CPLErr err;
     if (bt == GDT_Byte) {
       plane.b.resize(npix);
-      err = GDALRasterIOEx(band, GF_Read, 0, 0, fw, fh, plane.b.data(), w, h, GDT_Byte, 0, 0, &extra);
+      err = gdal().GDALRasterIOEx(band, GF_Read, 0, 0, fw, fh, plane.b.data(), w, h, GDT_Byte, 0, 0, &extra);
     } else {
       all_bytes = false;
       plane.f.resize(npix);
-      err = GDALRasterIOEx(band, GF_Read, 0, 0, fw, fh, plane.f.data(), w, h, GDT_Float32, 0, 0, &extra);
+      err = gdal().GDALRasterIOEx(band, GF_Read, 0, 0, fw, fh, plane.f.data(), w, h, GDT_Float32, 0, 0, &extra);
     }
     if (err != CE_None) throw Failure{""};
     // Missing where the band's mask says so: its nodata value, the
     // dataset's alpha band or internal mask; and NaN.
-    const int flags = GDALGetMaskFlags(band);
+    const int flags = gdal().GDALGetMaskFlags(band);
     std::vector<uint8_t> mask;
     if (!(flags & GMF_ALL_VALID)) {
       mask.resize(npix);
-      GDALRasterBandH m = GDALGetMaskBand(band);
-      if (!m || GDALRasterIOEx(m, GF_Read, 0, 0, fw, fh, mask.data(), w, h, GDT_Byte, 0, 0, &extra) != CE_None)
+      GDALRasterBandH m = gdal().GDALGetMaskBand(band);
+      if (!m || gdal().GDALRasterIOEx(m, GF_Read, 0, 0, fw, fh, mask.data(), w, h, GDT_Byte, 0, 0, &extra) != CE_None)
         throw Failure{""};
     }
     for (size_t i = 0; i < npix; ++i) {
@@ -450,7 +450,7 @@ void read_pixels(GDALDatasetH ds, int fw, int fh, int w, int h, IMG_report* imag
     for (int v = 0; v < 256; ++v) {
       lut[size_t(v)] = uint8_t(v);
       if (palette) {
-        const GDALColorEntry* e = GDALGetColorEntry(palette, v);
+        const GDALColorEntry* e = gdal().GDALGetColorEntry(palette, v);
         if (e) lut[size_t(v)] = uint8_t(std::clamp(std::lround(0.299 * e->c1 + 0.587 * e->c2 + 0.114 * e->c3), 0L, 255L));
       }
     }
@@ -540,13 +540,13 @@ void read_size(GDALDatasetH ds, double ratio, int fw, int fh, int* w, int* h) {
   *w = fw;
   *h = fh;
   if (std::isfinite(ratio) && ratio >= 2.0) {
-    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-    const int n = GDALGetOverviewCount(band);
+    GDALRasterBandH band = gdal().GDALGetRasterBand(ds, 1);
+    const int n = gdal().GDALGetOverviewCount(band);
     double best = 1.0;
     for (int i = 0; i < n; ++i) {
-      GDALRasterBandH o = GDALGetOverview(band, i);
+      GDALRasterBandH o = gdal().GDALGetOverview(band, i);
       if (!o) continue;
-      const int ow = GDALGetRasterBandXSize(o), oh = GDALGetRasterBandYSize(o);
+      const int ow = gdal().GDALGetRasterBandXSize(o), oh = gdal().GDALGetRasterBandYSize(o);
       if (ow < 1 || oh < 1) continue;
       const double factor = double(fw) / ow;
       if (factor <= ratio && factor > best) {
@@ -571,19 +571,19 @@ void read_size(GDALDatasetH ds, double ratio, int fw, int fh, int* w, int* h) {
 void read_file(const char* name, IMG_report* image, const Domain* plot) {
   GdalErrors errors;
   const char* const drivers[] = {"GTiff", nullptr};
-  Dataset ds(GDALOpenEx(name, GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr));
+  Dataset ds(gdal().GDALOpenEx(name, GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr));
   if (!ds) throw Failure{errors.or_else("GDAL cannot open it")};
-  const int fw = GDALGetRasterXSize(ds.get()), fh = GDALGetRasterYSize(ds.get());
+  const int fw = gdal().GDALGetRasterXSize(ds.get()), fh = gdal().GDALGetRasterYSize(ds.get());
   MESS_print(kTrace, "Height: %d\n", fh);
   MESS_print(kTrace, "Width: %d\n", fw);
   if (fw < 1 || fh < 1) throw Failure{"Invalid image size " + std::to_string(fw) + "x" + std::to_string(fh)};
-  if (GDALGetRasterCount(ds.get()) < 1) throw Failure{"no raster bands"};
-  GDALRasterBandH b1 = GDALGetRasterBand(ds.get(), 1);
-  MESS_print(kTrace, "Depth: %d (%s, %d bands)\n", GDALGetDataTypeSizeBits(GDALGetRasterDataType(b1)),
-             type_name(GDALGetRasterDataType(b1)), GDALGetRasterCount(ds.get()));
+  if (gdal().GDALGetRasterCount(ds.get()) < 1) throw Failure{"no raster bands"};
+  GDALRasterBandH b1 = gdal().GDALGetRasterBand(ds.get(), 1);
+  MESS_print(kTrace, "Depth: %d (%s, %d bands)\n", gdal().GDALGetDataTypeSizeBits(gdal().GDALGetRasterDataType(b1)),
+             type_name(gdal().GDALGetRasterDataType(b1)), gdal().GDALGetRasterCount(ds.get()));
   if (MESS_check(kTrace)) {
-    for (char** md = GDALGetMetadata(ds.get(), nullptr); md && *md; ++md) MESS_print(kTrace, "Tag: %s\n", *md);
-    for (char** md = GDALGetMetadata(ds.get(), "IMAGE_STRUCTURE"); md && *md; ++md)
+    for (char** md = gdal().GDALGetMetadata(ds.get(), nullptr); md && *md; ++md) MESS_print(kTrace, "Tag: %s\n", *md);
+    for (char** md = gdal().GDALGetMetadata(ds.get(), "IMAGE_STRUCTURE"); md && *md; ++md)
       MESS_print(kTrace, "Structure: %s\n", *md);
   }
   // Placed at the file's size first, to see how coarse the plot is.
@@ -607,7 +607,7 @@ void read_file(const char* name, IMG_report* image, const Domain* plot) {
 
   // Make and model (the info text), the date and time.
   auto tag = [&](const char* key) {
-    const char* v = GDALGetMetadataItem(ds.get(), key, nullptr);
+    const char* v = gdal().GDALGetMetadataItem(ds.get(), key, nullptr);
     return std::string(v ? v : "");
   };
   std::string make, model;
@@ -650,7 +650,6 @@ int SAT_read_TIFF(const char* name, IMG_report* image, const Domain* plot) {
   IMG_init(image);
   SAT_tiff_clear();
   image->source = 59;
-  GDAL_start();
   {
     // What is not a TIFF file at all is told apart before GDAL sees it.
     ReaderFile file = reader_open(name);
@@ -667,6 +666,10 @@ int SAT_read_TIFF(const char* name, IMG_report* image, const Domain* plot) {
       return -1;
     }
     MESS_print(kTrace, big ? "TIFF big endian\n" : "TIFF little endian\n");
+  }
+  if (std::string why; !GDAL_start(&why)) {
+    MESS_print(MESS_ERROR, "SAT_read_TIFF: %s: %s\n", name, why.c_str());
+    return -1;
   }
   try {
     read_file(name, image, plot);
