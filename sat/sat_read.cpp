@@ -26,6 +26,7 @@ constexpr int64_t kDirBytes = 256;
 constexpr int64_t kMaxSide = 100000;         // lines or elements
 constexpr int64_t kStreamLineMax = 5000;     // elements of one stream line
 constexpr int64_t kLargeRaster = 64 << 20;   // rasters above this need data to back them
+constexpr int64_t kMappedRaster = 1 << 20;   // rasters from this size are mapped, not read
 constexpr int kSyncAttempts = 1024;
 constexpr uint8_t kSync[8] = {0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff};
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -529,9 +530,10 @@ int SAT_read_AREA(FILE* file, MC_area* area, const char* name) {
     *area = MC_area{};
     return -1;
   }
-  // A large raster of plain one-byte lines that the file holds whole is
-  // mapped instead of read: no copy and no fresh memory to fault in.
-  if (!stream && raster >= kLargeRaster && d.zsiz == 1 && (d.bands == 0 || d.bands == 1) && d.yzprefix == 0 &&
+  // A raster of plain one-byte lines that the file holds whole is mapped
+  // instead of read: no copy and no fresh memory to fault in. Small ones
+  // are read, as mapping them saves nothing.
+  if (!stream && raster >= kMappedRaster && d.zsiz == 1 && (d.bands == 0 || d.bands == 1) && d.yzprefix == 0 &&
       bit_shift == 0 && in.size() >= data_off + raster) {
     area->mapped = IMG_map_file(fileno(file), data_off, size_t(raster), name);
     if (area->mapped) {
