@@ -753,9 +753,10 @@ bool SAT_abi_has_channel(const char* name, int channel) {
 }
 
 bool SAT_abi_scan(const char* name, std::string* platform, std::string* scene, int64_t* start) {
+  if (!NETCDF_load()) return false;
   NcFile f;
   const std::string path = FILE_resolve_pattern(name);
-  if (nc_open(path.c_str(), NC_NOWRITE, &f.id) != NC_NOERR) {
+  if (netcdf().nc_open(path.c_str(), NC_NOWRITE, &f.id) != NC_NOERR) {
     f.id = -1;
     return false;
   }
