@@ -16,7 +16,7 @@
 #define SAT_GDAL_FUNCTIONS(X) \
    X(CPLGetErrorHandlerUserData) X(CPLPopErrorHandler) X(CPLPushErrorHandlerEx) X(CPLSetConfigOption) \
    X(GDALAllRegister) X(GDALClose) X(GDALCreate) X(GDALCreateColorTable) X(GDALDataTypeIsComplex) \
-   X(GDALDestroyColorTable) X(GDALGetColorEntry) X(GDALGetDataTypeName) X(GDALGetDataTypeSizeBits) \
+   X(GDALDestroyColorTable) X(GDALGetBlockSize) X(GDALGetColorEntry) X(GDALGetDataTypeName) X(GDALGetDataTypeSizeBits) \
    X(GDALGetDriverByName) X(GDALGetGeoTransform) X(GDALGetMaskBand) X(GDALGetMaskFlags) X(GDALGetMetadata) \
    X(GDALGetMetadataItem) X(GDALGetOverview) X(GDALGetOverviewCount) X(GDALGetProjectionRef) \
    X(GDALGetRasterBand) X(GDALGetRasterBandXSize) X(GDALGetRasterBandYSize) \

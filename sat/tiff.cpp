@@ -4,6 +4,7 @@
 #include <cpl_error.h>
 #include <gdal.h>
 #include <ogr_srs_api.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -29,6 +30,10 @@ namespace {
 
 constexpr uint32_t kTrace = 0x10000000u;            // level of the file trace
 constexpr uint64_t kMaxPixels = uint64_t(1) << 26;  // most pixels read at once
+// A strip or tile larger than this and than this many times the file is
+// damage, not compression.
+constexpr uint64_t kMaxBlockBytes = uint64_t(256) << 20;
+constexpr uint64_t kMaxBlockRatio = 64;
 constexpr double kEarthRad = 63.7122;               // map module's sphere, 100 km
 // A domain places the pixels "exactly" when it agrees with PROJ to this
 // fraction of a pixel everywhere it was probed.
@@ -568,6 +573,25 @@ void read_size(GDALDatasetH ds, double ratio, int fw, int fh, int* w, int* h) {
   if (*w != fw || *h != fh) MESS_print(MESS_OUT2, "Reading %dx%d of %dx%d pixels\n", *w, *h, fw, fh);
 }
 
+// GDAL decodes a whole strip or tile at once, all samples of a pixel
+// together when they are interleaved. A damaged header can ask for a block
+// of gigabytes from a file of a few hundred bytes; compression cannot
+// account for that, and such a file is refused before GDAL allocates it.
+void check_block_size(GDALDatasetH ds, GDALRasterBandH band, const char* name) {
+  int bx = 0, by = 0;
+  gdal().GDALGetBlockSize(band, &bx, &by);
+  const char* interleave = gdal().GDALGetMetadataItem(ds, "INTERLEAVE", "IMAGE_STRUCTURE");
+  const uint64_t samples =
+      interleave && std::strcmp(interleave, "PIXEL") == 0 ? uint64_t(gdal().GDALGetRasterCount(ds)) : 1;
+  const uint64_t bytes = uint64_t(std::max(bx, 1)) * uint64_t(std::max(by, 1)) * samples *
+                         uint64_t(std::max(1, gdal().GDALGetDataTypeSizeBits(gdal().GDALGetRasterDataType(band)) / 8));
+  struct stat st {};
+  const uint64_t file = ::stat(name, &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
+  if (bytes > kMaxBlockBytes && bytes > kMaxBlockRatio * file)
+    throw Failure{"one strip or tile would decode to " + std::to_string(bytes >> 20) + " MB from a file of " +
+                  std::to_string(file) + " bytes"};
+}
+
 void read_file(const char* name, IMG_report* image, const Domain* plot) {
   GdalErrors errors;
   const char* const drivers[] = {"GTiff", nullptr};
@@ -579,6 +603,7 @@ void read_file(const char* name, IMG_report* image, const Domain* plot) {
   if (fw < 1 || fh < 1) throw Failure{"Invalid image size " + std::to_string(fw) + "x" + std::to_string(fh)};
   if (gdal().GDALGetRasterCount(ds.get()) < 1) throw Failure{"no raster bands"};
   GDALRasterBandH b1 = gdal().GDALGetRasterBand(ds.get(), 1);
+  check_block_size(ds.get(), b1, name);
   MESS_print(kTrace, "Depth: %d (%s, %d bands)\n", gdal().GDALGetDataTypeSizeBits(gdal().GDALGetRasterDataType(b1)),
              type_name(gdal().GDALGetRasterDataType(b1)), gdal().GDALGetRasterCount(ds.get()));
   if (MESS_check(kTrace)) {

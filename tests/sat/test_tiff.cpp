@@ -189,6 +189,14 @@ TEST_F(Tiff, BadInputGivesOneClearMessage) {
   far.set(257, 3, {4});
   far.set(258, 3, {8});
   far.set(273, 4, {1000000});
+  // 20000 samples a pixel in one strip: over a gigabyte a row for GDAL to decode at once.
+  TiffBuilder huge(false);
+  huge.set(256, 3, {65000});
+  huge.set(257, 3, {12});
+  huge.set(258, 3, {8});
+  huge.set(277, 3, {20000});
+  huge.set(278, 3, {12});
+  huge.set(284, 3, {1});
   TiffBuilder wide(false);
   wide.set(256, 3, {0});
   wide.set(257, 3, {4});
@@ -206,6 +214,7 @@ TEST_F(Tiff, BadInputGivesOneClearMessage) {
       // GDAL refuses data it cannot read where the old reader left zeros.
       {"strip past the end", far.build(""), "SAT_read_TIFF: "},
       {"BigTIFF header only", std::string("II+\0\x08\0\0\0", 8), "SAT_read_TIFF: "},
+      {"strip of gigabytes", huge.build(pattern(8, 4)), "SAT_read_TIFF: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,6 +224,12 @@ TEST_F(Tiff, BadInputGivesOneClearMessage) {
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(img.data.empty());
+  }
+  {
+    // Refused before GDAL allocates the strip, saying why.
+    IMG_report img;
+    auto r = read_bytes(read_tiff, dir, huge.build(pattern(8, 4)), &img);
+    EXPECT_NE(r.err.find("one strip or tile would decode to"), std::string::npos) << "[" << r.err << "]";
   }
   IMG_report img;
   std::string missing = dir.file("none.tif");
