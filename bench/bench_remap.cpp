@@ -132,7 +132,7 @@ int main() {
   double t_gather = 1e30;
   std::vector<uint8_t> gathered;
   for (int r = 0; r < 10; ++r) {
-    std::vector<uint8_t> src(full.data);
+    std::vector<uint8_t> src(IMG_pixels(&full), IMG_pixels(&full) + IMG_pixel_bytes(&full));
     const double t0 = now();
     std::vector<uint8_t> out(index.size(), 0);
     for (size_t i = 0; i < index.size(); ++i)
