@@ -264,7 +264,7 @@ void ginit_colors();
 // where it can (the window and raster types while the redraw list is off).
 int gbegin_overlay(const char* key);
 int gend_overlay();
-// Reuse on (default) or off; either drops the kept overlay. Returns the
+// Reuse on (default) or off; either drops the kept overlays. Returns the
 // previous setting.
 int gset_overlay_reuse(int on);
 // How many overlays were put back instead of drawn since the start.

@@ -1,10 +1,13 @@
 // Overlay reuse: an overlay that is the same for every frame of a loop (map
 // outlines, latitude/longitude lines and their labels on one domain) is
 // drawn once while the device keeps the pixels it sets, and later frames
-// get those pixels put back instead of drawing again. One overlay is kept:
-// the last one recorded.
+// get those pixels put back instead of drawing again. A frame can draw
+// several (outlines under and over the image): the last few recorded are
+// kept, each under its own key.
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/mess.h"
 #include "gks/gks.h"
@@ -12,12 +15,18 @@
 
 namespace {
 
-struct OverlayCache {
-  bool enabled = true;
-  std::string key;  // caller's key and the kernel state the drawing started from
+constexpr size_t kMaxKept = 4;
+
+struct KeptOverlay {
+  std::string key;        // caller's key and the kernel state the drawing started from
   std::string end_state;  // attributes the drawing left behind
   std::unique_ptr<GksOverlay> overlay;
-  GksDevice* device = nullptr;
+};
+
+struct OverlayCache {
+  bool enabled = true;
+  GksDevice* device = nullptr;     // the device the kept overlays belong to
+  std::vector<KeptOverlay> kept;  // the most recently used last
   // While recording.
   bool recording = false;
   std::string pending_key;
@@ -52,9 +61,7 @@ bool restore(const std::string& state) {
 }  // namespace
 
 void gks_drop_overlay() {
-  oc.overlay.reset();
-  oc.key.clear();
-  oc.end_state.clear();
+  oc.kept.clear();
   oc.device = nullptr;
   oc.recording = false;
 }
@@ -73,17 +80,25 @@ int gbegin_overlay(const char* key) {
   if (oc.recording) gend_overlay();
   // While the redraw list records, every primitive must reach it: no reuse.
   if (!oc.enabled || !key || !d || !gchk_graphics() || gget_redraw()) return 0;
+  if (oc.device != d) {
+    gks_drop_overlay();
+    oc.device = d;
+  }
   const std::string tran = tran_and_colors();
   std::string full = std::string(key) + '\0' + tran + attributes();
-  if (oc.overlay && oc.device == d && full == oc.key && d->overlay_put(*oc.overlay) && restore(oc.end_state)) {
-    MESS_print(MESS_DEBUG, "Overlay put again: %s\n", key);
-    ++oc.puts;
-    return 1;
+  for (auto it = oc.kept.begin(); it != oc.kept.end(); ++it) {
+    if (it->key != full) continue;
+    if (d->overlay_put(*it->overlay) && restore(it->end_state)) {
+      MESS_print(MESS_DEBUG, "Overlay put again: %s\n", key);
+      ++oc.puts;
+      std::rotate(it, it + 1, oc.kept.end());
+      return 1;
+    }
+    oc.kept.erase(it);
+    break;
   }
-  gks_drop_overlay();
   if (!d->overlay_begin()) return 0;
   oc.recording = true;
-  oc.device = d;
   oc.pending_key = std::move(full);
   oc.start_tran = tran;
   return 0;
@@ -100,12 +115,8 @@ int gend_overlay() {
   std::unique_ptr<GksOverlay> overlay = d->overlay_end();
   // A drawing that changed the transforms or the colours leaves state that
   // a replay would not: it is not kept.
-  if (!overlay || tran_and_colors() != oc.start_tran) {
-    gks_drop_overlay();
-    return 0;
-  }
-  oc.overlay = std::move(overlay);
-  oc.key = std::move(oc.pending_key);
-  oc.end_state = attributes();
+  if (!overlay || tran_and_colors() != oc.start_tran) return 0;
+  oc.kept.push_back(KeptOverlay{std::move(oc.pending_key), attributes(), std::move(overlay)});
+  if (oc.kept.size() > kMaxKept) oc.kept.erase(oc.kept.begin());
   return 0;
 }

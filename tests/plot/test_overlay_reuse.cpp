@@ -166,9 +166,17 @@ class SeriesReuse : public ::testing::TestWithParam<const char*> {
 TEST_P(SeriesReuse, FramesEqualEachFileDrawnAlone) {
   const std::vector<std::string> common = {"-ba", "-de", GetParam(), "-ge", "320x240", "-pd", "us"};
   std::vector<std::string> args = common;
-  args.insert(args.end(), {"-pp", "png=f_%i.png", "a.area", "b.area", "c.area"});
+  args.insert(args.end(), {"-pp", "png=f_%i.png", "-me", "debug", "a.area", "b.area", "c.area"});
   RunResult r = run(args);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The outlines drawn under the image and those drawn over it are two
+  // overlays: both are kept, and the frames after the first put them back.
+  int puts = 0;
+  for (size_t at = r.err.find("Overlay put again"); at != std::string::npos; at = r.err.find("Overlay put again", at + 1))
+    ++puts;
+  for (size_t at = r.out.find("Overlay put again"); at != std::string::npos; at = r.out.find("Overlay put again", at + 1))
+    ++puts;
+  EXPECT_GE(puts, 2);
   const char* names[] = {"a", "b", "c"};
   std::vector<Raster> alone(3);
   for (int k = 0; k < 3; ++k) {
