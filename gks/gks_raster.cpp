@@ -18,6 +18,7 @@
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "base/string.h"
+#include "base/workers.h"
 #include "gks/colors.h"
 #include "gks/gks.h"
 #include "gks/gks_colr.h"
@@ -442,17 +443,41 @@ int RasterDevice::image(IMG_report* img, int x, int y, bool overlay, const char*
   const int dy = y >= 0 ? vp.y + y : vp.y + vp.height - img->height + y;
   // The image is drawn no further than the viewport and its own size.
   const int w = std::min<int>(img->width, vp.width), h = std::min<int>(img->height, vp.height);
-  for (int row = 0; row < h; ++row) {
-    const int ty = dy + row;
-    if (ty < 0 || ty >= c->height()) continue;
-    for (int col = 0; col < w; ++col) {
-      const int tx = dx + col;
-      if (tx < 0 || tx >= c->width()) continue;
-      const uint32_t v = record_pixel(img, col, row);
-      if (have_trans && v == trans) continue;
-      c->set(tx, ty, v);
-    }
+  // A one-byte pixel's colour depends on its value alone: the 256 colours
+  // are looked up once, as the record itself would give them.
+  std::vector<uint32_t> lut;
+  if (img->depth != 24) {
+    IMG_report values;
+    values.depth = img->depth;
+    values.bits_pixel = 8;
+    values.num_colors = img->num_colors;
+    values.colors = img->colors;
+    values.width = 256;
+    values.height = 1;
+    values.bytes_line = 256;
+    values.data.resize(256);
+    for (int v = 0; v < 256; ++v) values.data[size_t(v)] = uint8_t(v);
+    lut.resize(256);
+    for (int v = 0; v < 256; ++v) lut[size_t(v)] = record_pixel(&values, v, 0);
   }
+  const int bpl = img->bytes_line > 0 ? img->bytes_line : img->width;
+  // Rows are independent: shared out among the threads.
+  const int tasks = std::clamp(h / 64, 1, WORK_threads() * 4);
+  WORK_run(tasks, [&](int task) {
+    const int row_end = int(int64_t(h) * (task + 1) / tasks);
+    for (int row = int(int64_t(h) * task / tasks); row < row_end; ++row) {
+      const int ty = dy + row;
+      if (ty < 0 || ty >= c->height()) continue;
+      const uint8_t* src = img->data.data() + size_t(row) * size_t(bpl);
+      for (int col = 0; col < w; ++col) {
+        const int tx = dx + col;
+        if (tx < 0 || tx >= c->width()) continue;
+        const uint32_t v = lut.empty() ? record_pixel(img, col, row) : lut[src[col]];
+        if (have_trans && v == trans) continue;
+        c->set(tx, ty, v);
+      }
+    }
+  });
   return 0;
 }
 
@@ -472,13 +497,20 @@ int RasterDevice::capture(IMG_report* img) {
   img->grn = 0xff00;
   img->blu = 0xff;
   img->data.resize(size_t(img->bytes_line) * size_t(img->height));
-  uint8_t* p = img->data.data();
-  for (const uint32_t v : c->pixels()) {
-    *p++ = uint8_t(v);
-    *p++ = uint8_t(v >> 8);
-    *p++ = uint8_t(v >> 16);
-    *p++ = 0;
-  }
+  const std::vector<uint32_t>& px = c->pixels();
+  const size_t n = std::min(px.size(), img->data.size() / 4);
+  const int tasks = std::clamp(int(n >> 16), 1, WORK_threads() * 4);
+  WORK_run(tasks, [&](int task) {
+    const size_t end = n * size_t(task + 1) / size_t(tasks);
+    uint8_t* p = img->data.data() + 4 * (n * size_t(task) / size_t(tasks));
+    for (size_t i = n * size_t(task) / size_t(tasks); i < end; ++i) {
+      const uint32_t v = px[i];
+      *p++ = uint8_t(v);
+      *p++ = uint8_t(v >> 8);
+      *p++ = uint8_t(v >> 16);
+      *p++ = 0;
+    }
+  });
   return 1;
 }
 
