@@ -1,6 +1,7 @@
 // GIF89a writer and reader with their own variable-length LZW coding.
 #include "imgfile/gif.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "base/mess.h"
 #include "base/string.h"
 #include "base/tools.h"
+#include "base/workers.h"
 #include "gks/gks.h"
 #include "gks/gks_img.h"
 #include "image/img_tool.h"
@@ -22,6 +24,8 @@ int g_trans = 0;      // write a transparency extension
 
 constexpr int kMaxCodes = 4096;  // 12-bit codes
 constexpr int kMaxBits = 12;
+// Pixels of a picture coded as one piece (see lzw_encode).
+constexpr size_t kPiecePixels = size_t(1) << 17;
 constexpr size_t kSubBlock = 254;  // data bytes per written sub-block
 // Largest picture the reader accepts (a zero-filled buffer is allocated
 // before any pixel is decoded).
@@ -48,44 +52,6 @@ std::vector<int> row_order(int height, bool interlaced) {
     for (int y = kStart[pass]; y < height; y += kStep[pass]) rows.push_back(y);
   return rows;
 }
-
-// Packs codes least significant bit first into sub-blocks appended to `out`.
-class CodeWriter {
- public:
-  explicit CodeWriter(std::vector<uint8_t>& out) : out_(out) {}
-  void put(int code, int width) {
-    bits_ |= static_cast<uint32_t>(code) << nbits_;
-    nbits_ += width;
-    while (nbits_ >= 8) {
-      byte(static_cast<uint8_t>(bits_ & 0xff));
-      bits_ >>= 8;
-      nbits_ -= 8;
-    }
-  }
-  // Flushes the remaining bits as one byte and the last sub-block.
-  void finish() {
-    if (nbits_ > 0) byte(static_cast<uint8_t>(bits_ & 0xff));
-    bits_ = 0;
-    nbits_ = 0;
-    if (len_ > 0) flush_block();
-  }
-
- private:
-  void byte(uint8_t b) {
-    block_[len_++] = b;
-    if (len_ == kSubBlock) flush_block();
-  }
-  void flush_block() {
-    out_.push_back(static_cast<uint8_t>(len_));
-    out_.insert(out_.end(), block_.begin(), block_.begin() + static_cast<long>(len_));
-    len_ = 0;
-  }
-  std::vector<uint8_t>& out_;
-  std::array<uint8_t, kSubBlock> block_{};
-  size_t len_ = 0;
-  uint32_t bits_ = 0;
-  int nbits_ = 0;
-};
 
 // The encoder's string table: (prefix code, pixel) pairs to codes, in an
 // open-addressed hash with a multiplicative hash into twice as many slots as
@@ -123,18 +89,55 @@ class StringTable {
   std::array<uint32_t, kSlots> slots_{};
 };
 
-// LZW-codes `index` (width x height palette indices) in row order or
-// interlace order into sub-blocks.
-void lzw_encode(const std::vector<uint8_t>& index, int width, int height, int code_size,
-                bool interlaced, std::vector<uint8_t>& out) {
+// Codes packed least significant bit first, with no sub-blocks yet.
+class BitRun {
+ public:
+  void put(uint32_t code, int width) {
+    acc_ |= uint64_t(code) << nacc_;
+    nacc_ += width;
+    while (nacc_ >= 8) {
+      bytes_.push_back(uint8_t(acc_));
+      acc_ >>= 8;
+      nacc_ -= 8;
+    }
+  }
+  // Appends the codes of `other` after these.
+  void append(const BitRun& other) {
+    for (const uint8_t b : other.bytes_) put(b, 8);
+    if (other.nacc_ > 0) put(uint32_t(other.acc_), other.nacc_);
+  }
+  // The bytes, the last one padded with zero bits, in sub-blocks.
+  void finish(std::vector<uint8_t>& out) {
+    if (nacc_ > 0) bytes_.push_back(uint8_t(acc_));
+    acc_ = 0;
+    nacc_ = 0;
+    for (size_t at = 0; at < bytes_.size(); at += kSubBlock) {
+      const size_t n = std::min(kSubBlock, bytes_.size() - at);
+      out.push_back(uint8_t(n));
+      out.insert(out.end(), bytes_.begin() + long(at), bytes_.begin() + long(at + n));
+    }
+  }
+  void reserve(size_t n) { bytes_.reserve(n); }
+  int end_bits = 0;  // the width the code after the last would have
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint64_t acc_ = 0;
+  int nacc_ = 0;
+};
+
+// LZW-codes the pixels of `rows` (in that order) from a cleared string
+// table; the clear code itself is not part of the run.
+void lzw_run(const std::vector<uint8_t>& index, int width, const int* rows, size_t nrows, int code_size,
+             BitRun& run) {
   const int clear_code = 1 << code_size;
   const int end_code = clear_code + 1;
   int next = end_code + 1;
   int bits = code_size + 1;
-  CodeWriter writer(out);
   StringTable table;
+  run.reserve(nrows * size_t(width) / 2 + 16);
   const auto put = [&](int code) {
-    writer.put(code, bits);
+    run.put(uint32_t(code), bits);
     if (next > (1 << bits) - 1 && bits < kMaxBits) ++bits;
   };
   const auto clear = [&]() {
@@ -143,11 +146,10 @@ void lzw_encode(const std::vector<uint8_t>& index, int width, int height, int co
     next = end_code + 1;
     bits = code_size + 1;
   };
-  clear();
   bool first = true;
   int prefix = 0;
-  for (const int y : row_order(height, interlaced)) {
-    const uint8_t* row = index.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+  for (size_t r = 0; r < nrows; ++r) {
+    const uint8_t* row = index.data() + static_cast<size_t>(rows[r]) * static_cast<size_t>(width);
     for (int x = 0; x < width; ++x) {
       const int pixel = row[x];
       if (first) {
@@ -168,9 +170,39 @@ void lzw_encode(const std::vector<uint8_t>& index, int width, int height, int co
       prefix = pixel;
     }
   }
-  put(prefix);
-  put(end_code);
-  writer.finish();
+  if (!first) put(prefix);
+  run.end_bits = bits;
+}
+
+// LZW-codes `index` (width x height palette indices) in row order or
+// interlace order into sub-blocks. A large picture is coded in pieces of a
+// fixed number of rows, each from a cleared table (a clear code between
+// them), on all threads; the pieces do not depend on the number of threads,
+// so neither do the bytes.
+void lzw_encode(const std::vector<uint8_t>& index, int width, int height, int code_size,
+                bool interlaced, std::vector<uint8_t>& out) {
+  const int clear_code = 1 << code_size;
+  const int end_code = clear_code + 1;
+  const std::vector<int> rows = row_order(height, interlaced);
+  const size_t piece_rows = std::max<size_t>(1, kPiecePixels / size_t(std::max(width, 1)));
+  const size_t pieces = std::max<size_t>(1, (rows.size() + piece_rows - 1) / piece_rows);
+  std::vector<BitRun> runs(pieces);
+  WORK_run(int(pieces), [&](int k) {
+    const size_t r0 = size_t(k) * piece_rows, r1 = std::min(rows.size(), r0 + piece_rows);
+    lzw_run(index, width, rows.data() + r0, r1 - r0, code_size, runs[size_t(k)]);
+  });
+  BitRun& all = runs[0];
+  BitRun whole;
+  whole.put(uint32_t(clear_code), code_size + 1);
+  whole.append(all);
+  int bits = all.end_bits;
+  for (size_t k = 1; k < pieces; ++k) {
+    whole.put(uint32_t(clear_code), bits);
+    whole.append(runs[k]);
+    bits = runs[k].end_bits;
+  }
+  whole.put(uint32_t(end_code), bits);
+  whole.finish(out);
 }
 
 // Reads the codes of the image data sub-blocks, least significant bit

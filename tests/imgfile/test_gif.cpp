@@ -1,9 +1,14 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
 
+#include "base/workers.h"
 #include "imgfile/gif.h"
 #include "imgfile/png.h"
 #include "img_fixture.h"
@@ -91,6 +96,55 @@ TEST_F(Gif, LargeNoisyPictureRoundTrips) {
         ASSERT_EQ(color_at(back, x, y), (Rgb{v, v, v})) << x << "," << y;
       }
   }
+}
+
+// A large picture is coded in pieces of rows on all threads: giflib reads
+// every pixel back, for code sizes from 2 to 8 bits and both row orders,
+// and the file's bytes are the same whatever the number of threads.
+TEST_F(Gif, LargePictureCodedInPiecesDecodesWithGiflib) {
+  const int w = 1000, h = 600;  // several pieces
+  const int threads = WORK_threads();
+  for (int colours : {2, 16, 256}) {
+    std::mt19937 rng{uint32_t(colours)};
+    std::vector<uint8_t> pix(size_t(w) * h);
+    for (size_t i = 0; i < pix.size(); ++i)
+      pix[i] = uint8_t((i / 9000) % 3 ? rng() % uint32_t(colours) : (i / 50) % uint32_t(colours));
+    const IMG_report im = make_image(
+        Layout::Indexed8, w, h, [&](int x, int y) { return pix[size_t(y) * w + x]; }, rainbow(colours));
+    for (int inter : {0, 1}) {
+      SCOPED_TRACE(std::to_string(colours) + " colours, interlace " + std::to_string(inter));
+      GIF_interlace(inter);
+      std::string bytes[2];
+      for (int t : {1, 3}) {
+        WORK_set_threads(t);
+        const std::string path = dir.file("big" + std::to_string(t) + ".gif");
+        ASSERT_EQ(GIF_write(path.c_str(), &im), 1);
+        std::ifstream f(path, std::ios::binary);
+        bytes[t == 1 ? 0 : 1].assign(std::istreambuf_iterator<char>(f), {});
+      }
+      WORK_set_threads(threads);
+      EXPECT_TRUE(bytes[0] == bytes[1]);
+      int error = 0;
+      GifFileType* g = DGifOpenFileName(dir.file("big1.gif").c_str(), &error);
+      ASSERT_NE(g, nullptr);
+      ASSERT_EQ(DGifSlurp(g), GIF_OK);  // rows come back in picture order
+      ASSERT_EQ(g->ImageCount, 1);
+      const SavedImage& s = g->SavedImages[0];
+      const ColorMapObject* cmap = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : g->SColorMap;
+      ASSERT_NE(cmap, nullptr);
+      const std::vector<Rgb> table = rainbow(colours);
+      int wrong = 0;
+      for (int k = 0; k < h; ++k)
+        for (int x = 0; x < w; ++x) {
+          const GifColorType& col = cmap->Colors[s.RasterBits[size_t(k) * w + x]];
+          const Rgb& want = table[pix[size_t(k) * w + x]];
+          wrong += col.Red != want[0] || col.Green != want[1] || col.Blue != want[2];
+        }
+      EXPECT_EQ(wrong, 0);
+      DGifCloseFile(g, &error);
+    }
+  }
+  GIF_interlace(0);
 }
 
 // Header fields for small palettes, and palettes beyond 256 colours.
