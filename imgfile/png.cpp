@@ -4,6 +4,7 @@
 #include "imgfile/png.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "base/atomic_file.h"
 #include "base/mess.h"
 #include "base/string.h"
+#include "base/workers.h"
 #include "gks/gks.h"
 #include "gks/gks_img.h"
 #include "image/img_tool.h"
@@ -30,6 +32,9 @@ namespace {
 // Largest picture the reader accepts, in bytes of pixel data.
 constexpr int64_t kMaxBytes = int64_t(1) << 30;
 constexpr uint32_t kMaxSide = 1u << 20;
+// Image data bytes compressed as one piece, and written in one chunk.
+constexpr size_t kDeflatePiece = size_t(1) << 17;
+constexpr size_t kIdatBytes = size_t(1) << 16;
 
 struct FileCloser {
   void operator()(FILE* f) const {
@@ -101,7 +106,63 @@ struct WriteJob {
   png_color* palette;  // 256 entries; null: rows of red, green, blue bytes
   png_text* text;      // 3 entries
   png_bytep* rows;
+  const std::vector<uint8_t>* stream;  // palette pictures: the compressed image data
 };
+
+// The image data of a palette picture (each row a filter byte 0, as the
+// PNG library writes palette rows, and the indices) as one zlib stream,
+// compressed on all threads: the rows are cut into pieces of a fixed size,
+// each deflated at the library's default level with the 32 KiB before it as
+// its dictionary and ended on a byte boundary. The pieces do not depend on
+// the number of threads, so neither do the bytes. False when zlib fails.
+bool deflate_rows(const WriteJob* job, std::vector<uint8_t>& stream) {
+  const size_t w = job->width, h = job->height, line = w + 1;
+  std::vector<uint8_t> raw(line * h);
+  for (size_t y = 0; y < h; ++y) {
+    raw[y * line] = 0;
+    std::memcpy(raw.data() + y * line + 1, job->rows[y], w);
+  }
+  const size_t piece = std::max(line, kDeflatePiece / line * line);
+  const size_t pieces = std::max<size_t>(1, (raw.size() + piece - 1) / piece);
+  std::vector<std::vector<uint8_t>> out(pieces);
+  std::vector<uLong> sums(pieces);
+  std::vector<char> ok(pieces, 0);
+  WORK_run(int(pieces), [&](int task) {
+    const size_t k = size_t(task), begin = k * piece, end = std::min(raw.size(), begin + piece);
+    const bool last = k + 1 == pieces;
+    sums[k] = adler32(adler32(0L, Z_NULL, 0), raw.data() + begin, uInt(end - begin));
+    z_stream s{};
+    if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    const size_t from = begin > 32768 ? begin - 32768 : 0;
+    bool good = begin == 0 || deflateSetDictionary(&s, raw.data() + from, uInt(begin - from)) == Z_OK;
+    std::vector<uint8_t>& o = out[k];
+    o.resize(deflateBound(&s, uLong(end - begin)) + 64);
+    s.next_in = raw.data() + begin;
+    s.avail_in = uInt(end - begin);
+    int rc = Z_OK;
+    while (good) {
+      s.next_out = o.data() + s.total_out;
+      s.avail_out = uInt(o.size() - s.total_out);
+      rc = deflate(&s, last ? Z_FINISH : Z_SYNC_FLUSH);
+      if (last ? rc == Z_STREAM_END : (rc == Z_OK && s.avail_in == 0 && s.avail_out > 0)) break;
+      if (rc != Z_OK && rc != Z_BUF_ERROR) good = false;
+      else o.resize(o.size() * 2);
+    }
+    o.resize(s.total_out);
+    deflateEnd(&s);
+    ok[k] = good;
+  });
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
+  stream = {0x78, 0x9c};  // deflate, 32 KiB window, default level
+  uLong sum = adler32(0L, Z_NULL, 0);
+  for (size_t k = 0; k < pieces; ++k) {
+    stream.insert(stream.end(), out[k].begin(), out[k].end());
+    const size_t len = std::min(raw.size(), (k + 1) * piece) - k * piece;
+    sum = adler32_combine(sum, sums[k], z_off_t(len));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(uint8_t(sum >> shift));
+  return true;
+}
 
 bool write_png(png_structp png, png_infop info, const WriteJob* job) {
   if (setjmp(png_jmpbuf(png))) return false;
@@ -111,8 +172,18 @@ bool write_png(png_structp png, png_infop info, const WriteJob* job) {
   if (job->palette) png_set_PLTE(png, info, job->palette, 256);
   png_set_text(png, info, job->text, 3);
   png_write_info(png, info);
-  png_write_image(png, job->rows);
-  png_write_end(png, info);
+  if (!job->palette) {
+    png_write_image(png, job->rows);
+    png_write_end(png, info);
+    return true;
+  }
+  // Palette pictures: the image data compressed beforehand (deflate_rows).
+  static const png_byte idat[5] = "IDAT", iend[5] = "IEND";
+  const std::vector<uint8_t>& stream = *job->stream;
+  for (size_t at = 0; at < stream.size(); at += kIdatBytes)
+    png_write_chunk(png, idat, stream.data() + at, std::min(kIdatBytes, stream.size() - at));
+  png_write_chunk(png, iend, nullptr, 0);
+  png_write_flush(png);
   return true;
 }
 
@@ -258,9 +329,17 @@ int PNG_write(const char* name, const IMG_report* img) {
     MESS_print(MESS_WARN, "PNG_write: Unable to set up the PNG library\n");
     return 0;
   }
-  const WriteJob job{f.get(), static_cast<png_uint_32>(img->width),
-                     static_cast<png_uint_32>(img->height), rgb.empty() ? pal.data() : nullptr, text,
-                     rows.data()};
+  WriteJob job{f.get(), static_cast<png_uint_32>(img->width),
+               static_cast<png_uint_32>(img->height), rgb.empty() ? pal.data() : nullptr, text,
+               rows.data(), nullptr};
+  std::vector<uint8_t> stream;
+  if (job.palette) {
+    if (!deflate_rows(&job, stream)) {
+      MESS_print(MESS_WARN, "PNG_write: Unable to compress the image data\n");
+      return 0;
+    }
+    job.stream = &stream;
+  }
   bool ok = write_png(w.png(), w.info(), &job);
   ok = ok && f.commit();
   if (!ok) {

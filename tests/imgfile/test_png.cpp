@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
 
 #include "base/tools.h"
+#include "base/workers.h"
 #include "imgfile/png.h"
 #include "img_fixture.h"
 #include "imgfile/img_read.h"
@@ -65,6 +69,45 @@ TEST_F(Png, EveryLayoutRoundTrips) {
     ASSERT_TRUE(read_png(path, ras));
     EXPECT_EQ(Rgb({ras.at(5, 3)[0], ras.at(5, 3)[1], ras.at(5, 3)[2]}), expected_color(layout, value(5, 3), table));
   }
+}
+
+// A palette picture's image data is compressed in pieces on all threads:
+// libpng reads every pixel back, and the bytes do not depend on the number
+// of threads.
+TEST_F(Png, LargePalettePictureCompressedInPiecesReadsBack) {
+  const int w = 900, h = 700;  // several pieces
+  std::mt19937 rng{5};
+  std::vector<uint8_t> pix(size_t(w) * h);
+  for (size_t i = 0; i < pix.size(); ++i) pix[i] = uint8_t((i / 20000) % 2 ? rng() % 200 : (i / 300) % 200);
+  std::vector<Rgb> table;
+  for (int i = 0; i < 200; ++i) table.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+  const IMG_report im = make_image(
+      Layout::Indexed8, w, h, [&](int x, int y) { return pix[size_t(y) * w + x]; }, table);
+  setenv("SOURCE_DATE_EPOCH", "1700000000", 1);  // the same creation time in both files
+  const int threads = WORK_threads();
+  std::string bytes[2];
+  for (int t : {1, 3}) {
+    WORK_set_threads(t);
+    const std::string path = dir.file("big" + std::to_string(t) + ".png");
+    ASSERT_EQ(PNG_write(path.c_str(), &im), 1);
+    std::ifstream f(path, std::ios::binary);
+    bytes[t == 1 ? 0 : 1].assign(std::istreambuf_iterator<char>(f), {});
+  }
+  WORK_set_threads(threads);
+  unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_TRUE(bytes[0] == bytes[1]);
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&img, dir.file("big1.png").c_str())) << img.message;
+  img.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(img));
+  ASSERT_TRUE(png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) << img.message;
+  ASSERT_EQ(int(img.width), w);
+  ASSERT_EQ(int(img.height), h);
+  int wrong = 0;
+  for (size_t i = 0; i < pix.size(); ++i)
+    wrong += rgb[3 * i] != table[pix[i]][0] || rgb[3 * i + 1] != table[pix[i]][1] || rgb[3 * i + 2] != table[pix[i]][2];
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Png, ManyColoursAre24BitAndTextChunks) {
