@@ -8,6 +8,7 @@
 // /dev/null.
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -83,6 +84,12 @@ int child(const std::string& path) {
   IMG_init(&img);
   const double t0 = bench::now();
   if (SAT_read_area_file(path.c_str(), &img) != 1) return 2;
+  // Every byte read once, as cat reads them: a mapped file's pages come in
+  // here.
+  unsigned touch = 0;
+  const uint8_t* px = IMG_pixels(&img);
+  for (size_t i = 0, n = IMG_pixel_bytes(&img); i < n; i += 64) touch += px[i];
+  benchmark::DoNotOptimize(touch);
   const double t1 = bench::now();
   Domain dom;
   DOM_decode("ps:60:-75,30,-75,1280,1024,0.05,0.05", &dom);

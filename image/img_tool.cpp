@@ -464,7 +464,7 @@ std::shared_ptr<const IMG_mapping> IMG_map_file(int fd, int64_t offset, size_t s
   const int64_t start = offset - offset % page;
   const size_t length = size + size_t(offset - start);
   guard_bus_errors();
-  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, off_t(start));
+  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, off_t(start));
   if (base == MAP_FAILED) return nullptr;
   const auto b = reinterpret_cast<uintptr_t>(base);
   const int slot = take_slot(b, b + length);

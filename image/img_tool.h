@@ -101,7 +101,8 @@ size_t IMG_pixel_bytes(const IMG_report* image);
 // go; nothing to do for a record whose pixels are its own. Returns 1.
 int IMG_own(IMG_report* image);
 // Maps `size` bytes of the open file `fd` from byte `offset` read-only, its
-// pages brought in at once; null when the file cannot be mapped (the
+// pages brought in as they are first read (a picture of part of the image
+// reads only that part); null when the file cannot be mapped (the
 // caller reads it instead). `name` names the file in the warning of a torn
 // mapping.
 std::shared_ptr<const IMG_mapping> IMG_map_file(int fd, int64_t offset, size_t size, const char* name = nullptr);
