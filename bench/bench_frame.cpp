@@ -47,27 +47,6 @@ namespace {
 const std::string kSample = std::string(SAT_TEST_DATA) + "/cmx3g8_wv_1998.260_0745_mcidas.ara";
 constexpr int kDisk = 5424, kFiles = 6, kFrames = 24;
 
-// Stored pixel nearest to each output pixel of `dom` (through the current
-// AREA navigation), as an offset into the file, or -1 off the image.
-std::vector<int64_t> nearest_index(const Domain& dom) {
-  Domain d = dom;
-  MAP_domain(&d);
-  MAP_limits lim;
-  MAP_get_limits(&lim);
-  std::vector<int64_t> index(size_t(dom.nx) * size_t(dom.ny), -1);
-  for (int r = 0; r < dom.ny; ++r) {
-    for (int c = 0; c < dom.nx; ++c) {
-      float lat, lon, line, elem, l, e;
-      if (!MAP_untran(lim.x_min + float(c) * dom.dx, lim.y_max - float(r) * dom.dy, &lat, &lon)) continue;
-      if (AREA_tran(2, &lat, &lon, &line, &elem) < 0) continue;
-      AREA_line_elem(2, line, elem, &l, &e);
-      if (l < 0 || e < 0 || l > float(kDisk - 1) || e > float(kDisk - 1)) continue;
-      index[size_t(r) * size_t(dom.nx) + size_t(c)] = 2816 + int64_t(l + 0.5f) * kDisk + int64_t(e + 0.5f);
-    }
-  }
-  return index;
-}
-
 // The floor of one later frame: the file read from the page cache into
 // `file` (kept from frame to frame), the output pixels gathered through
 // `index` into the frame, and the frame encoded by giflib. Seconds, or
@@ -189,7 +168,7 @@ int main() {
       Domain d = target;
       SAT_domain_image(&d);
       floor_nx = d.nx;
-      floor_index = nearest_index(d);
+      floor_index = bench::nearest_index(d, kDisk, kDisk, 2816, kDisk);
       MAP_setup(&plot);
     }
     floor_times.push_back(floor_frame(file, floor_file, floor_index, floor_nx, floor_picture,

@@ -36,7 +36,12 @@ std::string be(uint64_t v, int n) {
   for (int k = n - 1; k >= 0; --k) s += char(v >> (8 * k));
   return s;
 }
-std::string rec(int type, const std::string& body) { return std::string(1, char(type)) + be(body.size() + 3, 2) + body; }
+std::string rec(int type, const std::string& body) {
+  std::string r(1, char(type));
+  r += be(body.size() + 3, 2);
+  r += body;
+  return r;
+}
 
 std::string primary(int file_type, const std::string& recs, uint64_t data_bits) {
   return rec(0, std::string(1, char(file_type)) + be(16 + recs.size(), 4) + be(data_bits, 8)) + recs;

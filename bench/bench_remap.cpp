@@ -56,28 +56,6 @@ double time_remap(const IMG_report& in, int runs, bool cached) {
   return best;
 }
 
-// Stored pixel nearest to each output pixel of the target domain (through
-// the current AREA navigation), or -1 off the image.
-std::vector<int32_t> nearest_index(const IMG_report& in) {
-  Domain dom;
-  DOM_decode(kTarget, &dom);
-  MAP_domain(&dom);
-  MAP_limits lim;
-  MAP_get_limits(&lim);
-  std::vector<int32_t> index(size_t(dom.nx) * size_t(dom.ny), -1);
-  for (int r = 0; r < dom.ny; ++r) {
-    for (int c = 0; c < dom.nx; ++c) {
-      float lat, lon, line, elem, l, e;
-      if (!MAP_untran(lim.x_min + float(c) * dom.dx, lim.y_max - float(r) * dom.dy, &lat, &lon)) continue;
-      if (AREA_tran(2, &lat, &lon, &line, &elem) < 0) continue;
-      AREA_line_elem(2, line, elem, &l, &e);
-      if (l < 0 || e < 0 || l > float(in.height - 1) || e > float(in.width - 1)) continue;
-      index[size_t(r) * size_t(dom.nx) + size_t(c)] = int32_t(l + 0.5f) * in.bytes_line + int32_t(e + 0.5f);
-    }
-  }
-  return index;
-}
-
 }  // namespace
 
 int main() {
@@ -126,7 +104,9 @@ int main() {
   printf("later frame: %.1f ms on 1 thread, %.1f ms on %d\n", t_later1 * 1e3, t_later * 1e3, threads);
 
   // The memory floor: one load per output pixel through a precomputed index.
-  const std::vector<int32_t> index = nearest_index(full);
+  Domain target;
+  DOM_decode(kTarget, &target);
+  const std::vector<int64_t> index = bench::nearest_index(target, full.height, full.width, 0, full.bytes_line);
   // Like a remapped frame, each run gathers from a fresh copy of the image
   // into a new buffer.
   double t_gather = 1e30;

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "bench/bench_row.h"
+#include "geo/maptran.h"
+#include "geo/region.h"
 #include "sat/sat_read.h"
 #include "sat/sat_tran.h"
 
@@ -201,6 +203,29 @@ inline std::vector<std::string> gdalwarp_args(const std::string& in, const std::
           "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=" + lon0 + " +R=6371220 +units=m", "-te",
           std::to_string(limits[0] * 1e5), std::to_string(limits[1] * 1e5), std::to_string(limits[2] * 1e5),
           std::to_string(limits[3] * 1e5), "-ts", std::to_string(w), std::to_string(h), in, out};
+}
+
+// Stored pixel nearest to each output pixel of `dom` (through the current
+// AREA navigation) as `base + line * bytes_line + elem`, or -1 off an image
+// of `lines` x `elems`: the index of a plain gather.
+inline std::vector<int64_t> nearest_index(const Domain& dom, int lines, int elems, int64_t base,
+                                          int64_t bytes_line) {
+  Domain d = dom;
+  MAP_domain(&d);
+  MAP_limits lim;
+  MAP_get_limits(&lim);
+  std::vector<int64_t> index(size_t(dom.nx) * size_t(dom.ny), -1);
+  for (int r = 0; r < dom.ny; ++r) {
+    for (int c = 0; c < dom.nx; ++c) {
+      float lat, lon, line, elem, l, e;
+      if (!MAP_untran(lim.x_min + float(c) * dom.dx, lim.y_max - float(r) * dom.dy, &lat, &lon)) continue;
+      if (AREA_tran(2, &lat, &lon, &line, &elem) < 0) continue;
+      AREA_line_elem(2, line, elem, &l, &e);
+      if (l < 0 || e < 0 || l > float(lines - 1) || e > float(elems - 1)) continue;
+      index[size_t(r) * size_t(dom.nx) + size_t(c)] = base + int64_t(l + 0.5f) * bytes_line + int64_t(e + 0.5f);
+    }
+  }
+  return index;
 }
 
 }  // namespace bench

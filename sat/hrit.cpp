@@ -443,6 +443,21 @@ std::string ranges(const std::vector<int>& v) {
   return s;
 }
 
+// The files beside `name` that could be segments (regular, at least the
+// 16 bytes of a primary header), sorted by name.
+std::vector<std::string> segment_candidates(const std::string& name) {
+  const std::filesystem::path np(name);
+  const std::string dir = np.has_parent_path() ? np.parent_path().string() : std::string(".");
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    std::error_code ec2;
+    if (e.is_regular_file(ec2) && e.file_size(ec2) >= 16) names.push_back(e.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void read_image(const std::string& name, IMG_report* image, HRIT_values* out) {
   Header named = read_header(name);
   if (named.file_type != 0 || !named.seg_id) throw Failure{"no segment identification in the header"};
@@ -470,15 +485,8 @@ void read_image(const std::string& name, IMG_report* image, HRIT_values* out) {
   std::map<int, Header> segs;
   segs[named.seg] = named;
   if (!one_segment) {
-    std::error_code ec;
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-      std::error_code ec2;
-      if (e.is_regular_file(ec2) && e.file_size(ec2) >= 16) names.push_back(e.path().string());
-    }
-    std::sort(names.begin(), names.end());
     std::error_code ec3;
-    for (const std::string& n : names) {
+    for (const std::string& n : segment_candidates(name)) {
       if (std::filesystem::equivalent(n, name, ec3)) continue;
       Header h;
       try {
@@ -773,16 +781,7 @@ std::string HRIT_scan_segment(const char* name, int channel) {
   HRIT_scan named;
   if (!HRIT_scan_of(name, &named)) return "";
   if (named.channel == channel) return name;
-  const std::filesystem::path np(name);
-  const std::string dir = np.has_parent_path() ? np.parent_path().string() : std::string(".");
-  std::error_code ec;
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    std::error_code ec2;
-    if (e.is_regular_file(ec2) && e.file_size(ec2) >= 16) names.push_back(e.path().string());
-  }
-  std::sort(names.begin(), names.end());
-  for (const std::string& n : names) {
+  for (const std::string& n : segment_candidates(name)) {
     HRIT_scan s;
     if (HRIT_scan_of(n.c_str(), &s) && s.channel == channel && HRIT_same_scan(named, s)) return n;
   }
