@@ -500,6 +500,15 @@ int SAT_plot(Domain* domain) {
   }
   const bool first_pass = g.first_pass;
   FILE_first(&g.base_date);
+  if (first_pass) {
+    // The remap plan and the kept map overlays serve the frames after the
+    // first (a loop, new files of a refresh) and the other channels of a
+    // composite. A single picture has nothing to replay them on, and
+    // recording them costs a pass over fresh memory each.
+    const bool series = FILE_get_num_file() != 0 || SAT_param().refresh || RGB_active();
+    SAT_remap_cache(series ? 1 : 0);
+    gset_overlay_reuse(series ? 1 : 0);
+  }
   // A colour composite takes its channels from the files given together
   // first: the files of one scan make one frame, drawn for the first of
   // them.
