@@ -88,7 +88,7 @@ TEST(Outputs, KilledWhileWritingLeavesThePreviousPicture) {
   args.push_back("in.img");
   const RunResult first = run_sat(args, headless(dir));
   ASSERT_EQ(first.status, 0) << first.err;
-  const std::string before = read_file(dir.file("big.png"));
+  std::string before = read_file(dir.file("big.png"));
   int width = 0;
   ASSERT_TRUE(png_decodes(dir.file("big.png"), &width));
   EXPECT_EQ(width, 2400);
@@ -111,6 +111,11 @@ TEST(Outputs, KilledWhileWritingLeavesThePreviousPicture) {
     }
     if (killed) {
       EXPECT_EQ(run->wait(10), 128 + SIGKILL);
+    } else {
+      // The run finished before its temporary was seen: its picture is
+      // now the previous one for the next attempt.
+      EXPECT_EQ(run->wait(20), 0);
+      before = read_file(dir.file("big.png"));
     }
   }
   ASSERT_TRUE(killed) << "the run never showed its temporary";
