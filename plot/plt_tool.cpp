@@ -606,12 +606,7 @@ namespace {
 // map when the dump is read back. False when the panel is not known.
 bool window_domain(Domain* d, int w, int h) {
   if (d->proj < 1 || d->proj > 9 || w < 1 || h < 1) return false;
-  int err = 0, keep = 0;
-  ginq_cur_norm_tran_num(&err, &keep);
-  gsel_norm_tran(2);
-  Grectangle vp{};
-  gget_gviewport(&vp);
-  gsel_norm_tran(keep);
+  const Grectangle vp = plot_panel();
   if (vp.width < 2 || vp.height < 2) return false;
   MAP_domain(d);
   MAP_limits lim;
