@@ -41,16 +41,10 @@ int main() {
   const std::string dir = tmpl, file = dir + "/OR_ABI-L2-CMIPF-M6C13_G16_s20230011800205.nc";
 
   // The full disk's packing of x and y; fill off the earth.
-  abi_fixture::Layout s;
-  s.nx = s.ny = kDisk;
-  s.col0 = s.row0 = 0;
-  s.x_offset = -0.151844f;
-  s.y_offset = 0.151844f;
-  s.chunk = 226;
+  abi_fixture::Layout s = abi_fixture::full_disk(kDisk);
   s.title = "ABI L2 Cloud and Moisture Imagery";
   s.bands[0].raw = [&](int i, int j) -> unsigned {
-    const double x = abi_fixture::scan_x(s, i), y = abi_fixture::scan_y(s, j);
-    if (x * x + y * y > 0.1517 * 0.1517) return 65535;
+    if (abi_fixture::off_earth(s, i, j)) return 65535;
     return 20000u + unsigned((i / 64 + j / 64) % 2) * 20000u + unsigned(i % 97) * 50u;
   };
   double t0 = bench::now();

@@ -34,12 +34,7 @@ int main() {
   if (!mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl, file = dir + "/OR_ABI-L2-MCMIPF-M6_G16_s20230011800205.nc";
 
-  abi_fixture::Layout s;
-  s.nx = s.ny = kDisk;
-  s.col0 = s.row0 = 0;
-  s.x_offset = -0.151844f;
-  s.y_offset = 0.151844f;
-  s.chunk = 226;
+  abi_fixture::Layout s = abi_fixture::full_disk(kDisk);
   s.level = 3;
   s.bands.clear();
   for (int c : {1, 2, 3}) {
@@ -48,8 +43,7 @@ int main() {
     b.scale = 0.0001f;
     b.offset = 0.0f;
     b.raw = [&s, c](int i, int j) -> unsigned {
-      const double x = abi_fixture::scan_x(s, i), y = abi_fixture::scan_y(s, j);
-      if (x * x + y * y > 0.1517 * 0.1517) return 65535;
+      if (abi_fixture::off_earth(s, i, j)) return 65535;
       return 500u * unsigned(c) + unsigned((i / 64 + j / 64) % 2) * 3000u + unsigned(i % 97) * 40u;
     };
     s.bands.push_back(b);

@@ -191,4 +191,22 @@ inline bool write(const std::string& path, const Layout& s) {
 inline double scan_x(const Layout& s, int i) { return double(s.col0 + i) * double(s.x_scale) + double(s.x_offset); }
 inline double scan_y(const Layout& s, int j) { return double(s.row0 + j) * double(s.y_scale) + double(s.y_offset); }
 
+// The full disk's packing of x and y at n x n pixels, chunked as the real
+// files are.
+inline Layout full_disk(int n) {
+  Layout s;
+  s.nx = s.ny = n;
+  s.col0 = s.row0 = 0;
+  s.x_offset = -0.151844f;
+  s.y_offset = 0.151844f;
+  s.chunk = 226;
+  return s;
+}
+
+// True when pixel (i, j) of a full disk looks past the earth's limb.
+inline bool off_earth(const Layout& s, int i, int j) {
+  const double x = scan_x(s, i), y = scan_y(s, j);
+  return x * x + y * y > 0.1517 * 0.1517;
+}
+
 }  // namespace abi_fixture
