@@ -22,6 +22,7 @@
 #include "base/mess.h"
 #include "base/resrc.h"
 #include "base/string.h"
+#include "base/workers.h"
 #include "display/dither.h"
 #include "display/sat_image.h"
 #include "gks/colors.h"
@@ -391,13 +392,27 @@ int SAT_color_image(IMG_report* img) {
   if (black < 0 || black > 255) black = 0;
   const size_t bpl = size_t(img->bytes_line);
   const size_t total = std::min(img->data.size(), bpl * size_t(img->height));
-  for (size_t pos = 0; pos < total; ++pos) {
-    const int x = int(pos % bpl), y = int(pos / bpl);
-    const uint8_t v = img->data[pos];
-    uint8_t out = DITHER_val(en.dither, en.sat_dither[v], x, y) ? en.sat_dith_ind[v] : en.sat_ind[v];
-    if (fill && !gfill_test(fill, x, y)) out = uint8_t(black);
-    img->data[pos] = out;
-  }
+  // Rows are independent: shared out among the threads. Without dithering
+  // or a fill pattern a pixel's colour is its value's alone.
+  const bool plain = !fill && en.dither != 3 && en.dither != 5;
+  const size_t rows = (total + bpl - 1) / bpl;
+  const int tasks = std::clamp(int(total >> 16), 1, WORK_threads() * 4);
+  WORK_run(tasks, [&](int t) {
+    for (size_t y = rows * size_t(t) / size_t(tasks), end = rows * size_t(t + 1) / size_t(tasks); y < end; ++y) {
+      uint8_t* row = img->data.data() + y * bpl;
+      const size_t n = std::min(bpl, total - y * bpl);
+      if (plain) {
+        for (size_t x = 0; x < n; ++x) row[x] = en.sat_ind[row[x]];
+        continue;
+      }
+      for (size_t x = 0; x < n; ++x) {
+        const uint8_t v = row[x];
+        uint8_t out = DITHER_val(en.dither, en.sat_dither[v], int(x), int(y)) ? en.sat_dith_ind[v] : en.sat_ind[v];
+        if (fill && !gfill_test(fill, int(x), int(y))) out = uint8_t(black);
+        row[x] = out;
+      }
+    }
+  });
   return 0;
 }
 

@@ -197,6 +197,22 @@ class Sampler {
   int cutoff_[5];
 };
 
+// Blends `n` located pixels into `out`. The image is read along the curve
+// an output row makes across it, which the processor cannot foresee: the
+// rows of a pixel some way ahead are asked for while this one is blended,
+// so that many reads are under way at once.
+void blend_span(const Sampler& sample, const uint8_t* data, size_t bytes_line, const Tap* tap, size_t n,
+                uint8_t* out) {
+  constexpr size_t kAhead = 24;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && tap[i + kAhead].off != Tap::kOff) {
+      __builtin_prefetch(data + tap[i + kAhead].off);
+      __builtin_prefetch(data + tap[i + kAhead].off + bytes_line);
+    }
+    out[i] = sample.blend(data, tap[i]);
+  }
+}
+
 // The remap plan: for every output pixel of the last remap, where it
 // samples the image. A loop remaps image after image with the same
 // navigation onto the same domain; the plan lets every frame after the
@@ -346,35 +362,27 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
     if (keep && key == plan.key && plan.taps.size() == buffer.size()) {
       MESS_print(MESS_DEBUG, "Remapping through the plan of the previous frame\n");
       const Tap* tap = plan.taps.data();
-      const size_t n = buffer.size(), bl = size_t(image->bytes_line);
+      const size_t n = buffer.size();
       const int tasks = task_count(n / 65536 + 1);
       WORK_run(tasks, [&](int task) {
         const size_t begin = n * size_t(task) / size_t(tasks), end = n * size_t(task + 1) / size_t(tasks);
-        // The image is read in the plan's order, which jumps between rows:
-        // ask for the rows of a pixel some way ahead while blending this one.
-        constexpr size_t kAhead = 24;
-        for (size_t i = begin; i < end; ++i) {
-          if (i + kAhead < end && tap[i + kAhead].off != Tap::kOff) {
-            __builtin_prefetch(data + tap[i + kAhead].off);
-            __builtin_prefetch(data + tap[i + kAhead].off + bl);
-          }
-          buffer[i] = sample.blend(data, tap[i]);
-        }
+        blend_span(sample, data, size_t(image->bytes_line), tap + begin, end - begin, buffer.data() + begin);
       });
     } else {
-      // Every located pixel goes through `put`, which also records the plan.
-      // The old plan's storage is reused for the new one.
+      // The taps of every pixel are recorded in the plan when it is kept
+      // (the old plan's storage is reused for the new one).
       std::vector<Tap> taps;
       if (keep) {
         taps = std::move(plan.taps);
         plan = RemapPlan{};
         taps.assign(buffer.size(), Tap{});
       }
-      const auto put = [&](int row, int col, float l, float e) {
-        const Tap t = sample.locate(l, e);
-        const size_t i = size_t(row) * size_t(nx) + size_t(col);
-        buffer[i] = sample.blend(data, t);
-        if (!taps.empty()) taps[i] = t;
+      // A row is located first, through `put` into its taps (the plan's,
+      // or the thread's own row), and then blended in one pass.
+      const auto put = [&](Tap* row_taps, int col, float l, float e) { row_taps[col] = sample.locate(l, e); };
+      const auto blend_row = [&](int row, const Tap* row_taps) {
+        const size_t at = size_t(row) * size_t(nx);
+        blend_span(sample, data, size_t(image->bytes_line), row_taps, size_t(nx), buffer.data() + at);
       };
       const int inc = p.remap_inc;
       // Navigation sets itself up on its first use: that happens here,
@@ -387,7 +395,7 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
       // A row of an image located through PROJ: the same segments as
       // below, with their ends located in one batch and the pixels of
       // segments with an invalid end in a second.
-      const auto crs_remap_row = [&](Locator& loc, int row, float y) {
+      const auto crs_remap_row = [&](Locator& loc, Tap* row, float y) {
         std::vector<float> xs, ls, es, fx;
         std::vector<uint8_t> ok;
         std::vector<int> fcol;
@@ -441,48 +449,58 @@ int SAT_remap_image(IMG_report* image, const Domain* domain) {
       // Each row starts from an exactly located point, so bands of rows are
       // independent: every thread locates with its own current domain.
       const int tasks = task_count(size_t(ny) / 8 + 1);
+      // Locates the pixels of one output row: every `inc`-th exactly, those
+      // between by interpolation, all of a segment with an end off the image
+      // exactly.
+      const auto locate_row = [&](Locator& loc, Tap* row, float y) {
+        if (use_crs) {
+          crs_remap_row(loc, row, y);
+          return;
+        }
+        if (exact_all) {
+          for (int col = 0; col < nx; ++col) {
+            float l, e;
+            if (loc.exact(lim.x_min + float(col) * out.dx, y, &l, &e)) put(row, col, l, e);
+          }
+          return;
+        }
+        float l0 = 0, e0 = 0, l1 = 0, e1 = 0;
+        bool v0 = loc.exact(lim.x_min, y, &l0, &e0);
+        for (int col = 0; col < nx; col += inc) {
+          int steps = std::min(inc, nx - 1 - col);
+          float x = lim.x_min + float(col) * out.dx;
+          if (steps <= 0) {
+            float l, e;
+            if (loc.exact(x, y, &l, &e)) put(row, col, l, e);
+            break;
+          }
+          bool v1 = loc.exact(x + float(steps) * out.dx, y, &l1, &e1) && l1 >= 0.0f && e1 >= 0.0f;
+          bool start_ok = v0 && l0 >= 0.0f && e0 >= 0.0f;
+          int count = (col + steps == nx - 1) ? steps + 1 : steps;
+          if (start_ok && v1) {
+            const float dl = (l1 - l0) / float(steps), de = (e1 - e0) / float(steps);
+            for (int k = 0; k < count; ++k) put(row, col + k, l0 + float(k) * dl, e0 + float(k) * de);
+          } else {
+            for (int k = 0; k < count; ++k) {
+              float l, e;
+              if (loc.exact(x + float(k) * out.dx, y, &l, &e)) put(row, col + k, l, e);
+            }
+          }
+          l0 = l1;
+          e0 = e1;
+          v0 = v1;
+        }
+      };
       WORK_run(tasks, [&](int task) {
         Locator loc(out, *image, use_sat);
+        std::vector<Tap> own_row;
+        if (taps.empty()) own_row.resize(size_t(nx));
         const int row_end = int(int64_t(ny) * (task + 1) / tasks);
-        for (int row = int(int64_t(ny) * task / tasks); row < row_end; ++row) {
-          const float y = lim.y_max - float(row) * out.dy;
-          if (use_crs) {
-            crs_remap_row(loc, row, y);
-            continue;
-          }
-          if (exact_all) {
-            for (int col = 0; col < nx; ++col) {
-              float l, e;
-              if (loc.exact(lim.x_min + float(col) * out.dx, y, &l, &e)) put(row, col, l, e);
-            }
-            continue;
-          }
-          float l0 = 0, e0 = 0, l1 = 0, e1 = 0;
-          bool v0 = loc.exact(lim.x_min, y, &l0, &e0);
-          for (int col = 0; col < nx; col += inc) {
-            int steps = std::min(inc, nx - 1 - col);
-            float x = lim.x_min + float(col) * out.dx;
-            if (steps <= 0) {
-              float l, e;
-              if (loc.exact(x, y, &l, &e)) put(row, col, l, e);
-              break;
-            }
-            bool v1 = loc.exact(x + float(steps) * out.dx, y, &l1, &e1) && l1 >= 0.0f && e1 >= 0.0f;
-            bool start_ok = v0 && l0 >= 0.0f && e0 >= 0.0f;
-            int count = (col + steps == nx - 1) ? steps + 1 : steps;
-            if (start_ok && v1) {
-              const float dl = (l1 - l0) / float(steps), de = (e1 - e0) / float(steps);
-              for (int k = 0; k < count; ++k) put(row, col + k, l0 + float(k) * dl, e0 + float(k) * de);
-            } else {
-              for (int k = 0; k < count; ++k) {
-                float l, e;
-                if (loc.exact(x + float(k) * out.dx, y, &l, &e)) put(row, col + k, l, e);
-              }
-            }
-            l0 = l1;
-            e0 = e1;
-            v0 = v1;
-          }
+        for (int row_index = int(int64_t(ny) * task / tasks); row_index < row_end; ++row_index) {
+          Tap* row = taps.empty() ? own_row.data() : taps.data() + size_t(row_index) * size_t(nx);
+          if (taps.empty()) std::fill(own_row.begin(), own_row.end(), Tap{});
+          locate_row(loc, row, lim.y_max - float(row_index) * out.dy);
+          blend_row(row_index, row);
         }
       });
       if (keep) {

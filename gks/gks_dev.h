@@ -142,6 +142,11 @@ class GksDevice {
   // reset) for the image file writers: 1, or 0 when the device has no
   // picture or it cannot be read.
   virtual int capture(IMG_report* img) { return 0; }
+  // Describes the picture of the drawable in use in `img` (already reset)
+  // without copying it: the pixels are borrowed from the device
+  // (`img->mapped`) and stay as they are until the next drawing call. False
+  // when the device keeps no picture in memory (capture copies it then).
+  virtual bool view(IMG_report* img) { return false; }
   // Clears the whole picture (own window only).
   virtual void clear() {}
   // Brings the visible window up to date; -1 when the device has no window.

@@ -26,7 +26,7 @@ bool gcheck_image(const char* fn, const IMG_report* img) {
     return false;
   }
   if (int64_t(bpl) * 8 < int64_t(img->width) * bpp ||
-      int64_t(bpl) * int64_t(img->height) > int64_t(img->data.size())) {
+      int64_t(bpl) * int64_t(img->height) > int64_t(IMG_pixel_bytes(img))) {
     gerr_printf(fn, "image data shorter than its size %dx%d\n", img->width, img->height);
     return false;
   }
@@ -35,7 +35,7 @@ bool gcheck_image(const char* fn, const IMG_report* img) {
 
 void gimage_rgb(const IMG_report* img, int x, int y, float* r, float* g, float* b) {
   const int bpl = img->bytes_line > 0 ? img->bytes_line : img->width;
-  const uint8_t* row = img->data.data() + size_t(y) * size_t(bpl);
+  const uint8_t* row = IMG_pixels(img) + size_t(y) * size_t(bpl);
   if (img->depth == 24) {
     const int bytes = img->bits_pixel == 32 ? 4 : 3;
     const uint8_t* p = row + size_t(x) * size_t(bytes);
@@ -112,6 +112,14 @@ int gget_image(IMG_report* img) {
     return 0;
   }
   return 1;
+}
+
+int gget_image_view(IMG_report* img) {
+  if (!img) return 0;
+  IMG_init(img);
+  GksDevice* d = gks_device();
+  if (d && d->view(img)) return 1;
+  return gget_image(img);
 }
 
 Gimage_reader gset_image_reader(Gimage_reader f) {

@@ -18,6 +18,10 @@ int goverlay_image(IMG_report* img, const char* background, int x, int y);
 // for the image file writers: 1 on success, 0 when the device has no
 // picture or it cannot be read.
 int gget_image(IMG_report* img);
+// The same for a writer that only reads the picture at once: the pixels are
+// borrowed from the device where it keeps them in memory (they change with
+// the next drawing call) and copied otherwise.
+int gget_image_view(IMG_report* img);
 // For the devices: checks that the record's depth is one they draw (0, 8 or
 // 24) and that it holds the rows its size says; reports under `fn` and
 // returns false otherwise.

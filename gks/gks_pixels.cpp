@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/workers.h"
+
 namespace {
 
 // Where a dashed line is in its dash list.
@@ -205,12 +207,38 @@ void wide_lines(GpixCanvas& c, const std::vector<GpixPoint>& pts, const GpixPen&
 void GpixCanvas::resize(int w, int h, uint32_t value) {
   w_ = std::max(w, 0);
   h_ = std::max(h, 0);
-  px_.assign(size_t(w_) * size_t(h_), value);
+  px_.resize(size_t(w_) * size_t(h_));
+  pending_ = true;
+  row_pending_.assign(size_t(h_), 1);
+  fill_ = value;
+}
+
+void GpixCanvas::fill_row(int y) const {
+  row_pending_[size_t(y)] = 0;
+  std::fill(px_.begin() + long(y) * w_, px_.begin() + long(y + 1) * w_, fill_);
+}
+
+void GpixCanvas::fill_all() const {
+  // Fresh storage takes its pages as it is first written: the threads
+  // share that out too.
+  const int tasks = std::clamp(int(px_.size() >> 16), 1, WORK_threads() * 2);
+  WORK_run(tasks, [&](int t) {
+    for (int y = int(int64_t(h_) * t / tasks), end = int(int64_t(h_) * (t + 1) / tasks); y < end; ++y)
+      if (row_pending_[size_t(y)]) fill_row(y);
+  });
+  pending_ = false;
 }
 
 void GpixCanvas::fill_rect(int x, int y, int w, int h, uint32_t v, const GpixRect& clip) {
   const int x0 = std::max({x, clip.x0, 0}), x1 = std::min({x + w, clip.x1, w_});
   const int y0 = std::max({y, clip.y0, 0}), y1 = std::min({y + h, clip.y1, h_});
+  if (x0 == 0 && y0 == 0 && x1 == w_ && y1 == h_) {
+    pending_ = true;
+    row_pending_.assign(size_t(h_), 1);
+    fill_ = v;
+    return;
+  }
+  for (int yy = y0; yy < y1; ++yy) settle_row(yy);
   for (int yy = y0; yy < y1; ++yy)
     std::fill(px_.begin() + long(yy) * w_ + x0, px_.begin() + long(yy) * w_ + std::max(x0, x1), v);
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A rectangle of pixels: [x0, x1) x [y0, y1).
@@ -22,6 +23,34 @@ struct GpixPoint {
   int x = 0, y = 0;
 };
 
+// Storage whose elements are left as they are when it grows: every pixel is
+// written by the canvas's first fill anyway.
+template <class T>
+struct GpixUninitialised : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = GpixUninitialised<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using GpixStore = std::vector<uint32_t, GpixUninitialised<uint32_t>>;
+
+// A fill of the whole canvas is only noted, and each row is filled when a
+// pixel of it is next read or drawn: a picture is cleared when its
+// workstation opens, again before its first drawing and once more when it
+// closes, and each pass over some megabytes of pixels would cost more than
+// the drawing of many frames; an image then fills each row just before it
+// draws over it, while the row is in the cache. Threads may draw on
+// different rows at once.
 class GpixCanvas {
  public:
   GpixCanvas() = default;
@@ -29,8 +58,22 @@ class GpixCanvas {
   void resize(int w, int h, uint32_t value);
   int width() const { return w_; }
   int height() const { return h_; }
-  uint32_t at(int x, int y) const { return px_[size_t(y) * size_t(w_) + size_t(x)]; }
-  void set(int x, int y, uint32_t v) { px_[size_t(y) * size_t(w_) + size_t(x)] = v; }
+  uint32_t at(int x, int y) const {
+    settle_row(y);
+    return px_[size_t(y) * size_t(w_) + size_t(x)];
+  }
+  void set(int x, int y, uint32_t v) {
+    settle_row(y);
+    px_[size_t(y) * size_t(w_) + size_t(x)] = v;
+  }
+  // Makes the noted fill of every row.
+  void settle() const {
+    if (pending_) fill_all();
+  }
+  // Makes the noted fill of row y (0 <= y < height).
+  void settle_row(int y) const {
+    if (pending_ && row_pending_[size_t(y)]) fill_row(y);
+  }
   // Sets (x, y) when it lies inside the clip and the canvas.
   void plot(int x, int y, uint32_t v, const GpixRect& clip) {
     if (x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1 && x >= 0 && y >= 0 && x < w_ && y < h_)
@@ -41,11 +84,19 @@ class GpixCanvas {
   void fill_rect(int x, int y, int w, int h, uint32_t v, const GpixRect& clip);
   // Copies the rectangle (x, y, w, h) of `from` to the same place here.
   void copy_from(const GpixCanvas& from, int x, int y, int w, int h);
-  const std::vector<uint32_t>& pixels() const { return px_; }
+  const GpixStore& pixels() const {
+    settle();
+    return px_;
+  }
 
  private:
+  void fill_all() const;
+  void fill_row(int y) const;
   int w_ = 0, h_ = 0;
-  std::vector<uint32_t> px_;
+  mutable GpixStore px_;
+  mutable bool pending_ = false;              // rows are still to be filled with `fill_`
+  mutable std::vector<uint8_t> row_pending_;  // which, when `pending_`
+  uint32_t fill_ = 0;
 };
 
 // How a line is drawn: colour, clip, width (0 and 1 are thin lines) and an

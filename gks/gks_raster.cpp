@@ -6,6 +6,7 @@
 // window converts them, frames as surfaces of their own; reading it back
 // gives the record a dump of the window gives.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -270,6 +271,7 @@ class RasterDevice : public GksDevice {
 
   int image(IMG_report* img, int x, int y, bool overlay, const char* background) override;
   int capture(IMG_report* img) override;
+  bool view(IMG_report* img) override;
 
   // An overlay is drawn a second time onto a canvas of a value no colour
   // has (colours are 0x00RRGGBB): the pixels it sets are those that lost
@@ -289,7 +291,7 @@ class RasterDevice : public GksDevice {
     auto o = std::make_unique<RasterOverlay>();
     o->width = rec->width();
     o->height = rec->height();
-    const std::vector<uint32_t>& px = rec->pixels();
+    const GpixStore& px = rec->pixels();
     for (size_t i = 0; i < px.size(); ++i) {
       if (px[i] == kUnset) continue;
       o->at.push_back(uint32_t(i));
@@ -481,23 +483,39 @@ int RasterDevice::image(IMG_report* img, int x, int y, bool overlay, const char*
   return 0;
 }
 
-int RasterDevice::capture(IMG_report* img) {
-  const GpixCanvas* c = canvas();
-  if (!c) return 0;
+// The record's description of the canvas: 0x00RRGGBB values of 32 bits,
+// stored in the machine's byte order by the canvas, in little-endian order
+// by a capture.
+bool describe_canvas(const GpixCanvas* c, IMG_report* img, int byte_order) {
+  if (!c) return false;
   str_copy(img->info, gget_win_name().c_str(), sizeof img->info);
   img->width = c->width();
   img->height = c->height();
   img->depth = 24;
   img->bits_pixel = 32;
   img->bytes_line = c->width() * 4;
-  img->byte_order = 0;
+  img->byte_order = byte_order;
   img->color_type = 0;
   img->num_colors = 0;
   img->red = 0xff0000;
   img->grn = 0xff00;
   img->blu = 0xff;
+  return true;
+}
+
+bool RasterDevice::view(IMG_report* img) {
+  const GpixCanvas* c = canvas();
+  if (!describe_canvas(c, img, std::endian::native == std::endian::big ? 1 : 0)) return false;
+  const GpixStore& px = c->pixels();
+  img->mapped = IMG_borrow(reinterpret_cast<const uint8_t*>(px.data()), px.size() * sizeof(uint32_t));
+  return true;
+}
+
+int RasterDevice::capture(IMG_report* img) {
+  const GpixCanvas* c = canvas();
+  if (!describe_canvas(c, img, 0)) return 0;
   img->data.resize(size_t(img->bytes_line) * size_t(img->height));
-  const std::vector<uint32_t>& px = c->pixels();
+  const GpixStore& px = c->pixels();
   const size_t n = std::min(px.size(), img->data.size() / 4);
   const int tasks = std::clamp(int(n >> 16), 1, WORK_threads() * 4);
   WORK_run(tasks, [&](int task) {

@@ -429,6 +429,7 @@ int take_slot(uintptr_t begin, uintptr_t end) {
 }  // namespace
 
 IMG_mapping::~IMG_mapping() {
+  if (slot < 0) return;  // borrowed: its owner keeps the pixels
   MapSlot& s = map_slots[slot];
   const bool was_torn = s.torn.load() != 0;
   s.begin.store(0);
@@ -440,7 +441,11 @@ IMG_mapping::~IMG_mapping() {
                name.empty() ? "the image file" : name.c_str());
 }
 
-bool IMG_mapping::torn() const { return map_slots[slot].torn.load() != 0; }
+bool IMG_mapping::torn() const { return slot >= 0 && map_slots[slot].torn.load() != 0; }
+
+std::shared_ptr<const IMG_mapping> IMG_borrow(const uint8_t* pixels, size_t size) {
+  return std::make_shared<const IMG_mapping>(nullptr, 0, pixels, size, -1, "");
+}
 
 const uint8_t* IMG_pixels(const IMG_report* image) {
   return image->mapped ? image->mapped->pixels : image->data.data();

@@ -26,7 +26,8 @@ enum {
 // Pixels left in the file they were read from, mapped read-only into
 // memory: a large raster is read without copying it. The remap reads them
 // where they are; IMG_own gives the record a buffer of its own for every
-// other use.
+// other use. The same holds for pixels borrowed from their owner (a
+// workstation's picture handed to a file writer): no slot, nothing to unmap.
 // Pixels mapped read-only from their file. A file shortened in place while
 // it is mapped would kill the process on the first touch of a page past its
 // new end (SIGBUS); such pages are replaced by zero pages instead, the
@@ -106,6 +107,9 @@ int IMG_own(IMG_report* image);
 // caller reads it instead). `name` names the file in the warning of a torn
 // mapping.
 std::shared_ptr<const IMG_mapping> IMG_map_file(int fd, int64_t offset, size_t size, const char* name = nullptr);
+// Pixels that stay where their owner keeps them, for a record that only
+// reads them while the owner leaves them alone.
+std::shared_ptr<const IMG_mapping> IMG_borrow(const uint8_t* pixels, size_t size);
 
 // Reads a native image file: 1 success, -1 unreadable or invalid file,
 // 0 when the pixel buffer cannot be allocated.

@@ -440,7 +440,7 @@ int GIF_write_bytes(const char* name, const std::vector<uint8_t>& out) {
 
 int GIF_dump(const char* name) {
   IMG_report img;
-  if (!gget_image(&img)) return 0;
+  if (!gget_image_view(&img)) return 0;
   const int ok = GIF_write(name, &img);
   IMG_free(&img);
   return ok;

@@ -254,7 +254,7 @@ std::string creation_time() {
 
 int PNG_dump(const char* name) {
   IMG_report img;
-  if (!gget_image(&img)) return 0;
+  if (!gget_image_view(&img)) return 0;
   const int ok = PNG_write(name, &img);
   IMG_free(&img);
   return ok;

@@ -200,7 +200,7 @@ int RASTER_check(const IMG_report* img, const char* who) {
   }
   const int64_t w = img->width, h = img->height, bl = img->bytes_line;
   if (w < 1 || h < 1 || bl < 1 || w * bpp > bl * 8 ||
-      static_cast<int64_t>(img->data.size()) < bl * h) {
+      static_cast<int64_t>(IMG_pixel_bytes(img)) < bl * h) {
     MESS_print(MESS_WARN, "%s: Image buffer does not match its size %dx%d\n", who, img->width,
                img->height);
     return 0;
@@ -276,7 +276,7 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
     std::vector<uint64_t> count;
     size_t p = 0;
     for (int64_t j = 0; j < h; ++j) {
-      const uint8_t* row = img->data.data() + j * bl;
+      const uint8_t* row = IMG_pixels(img) + j * bl;
       for (int64_t i = 0; i < w; ++i) {
         const uint32_t v = value_at(row, i, bpp, msb);
         auto [it, fresh] = id_of.try_emplace(v, static_cast<uint32_t>(values.size()));
@@ -333,7 +333,7 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
       std::array<int16_t, 256> memo;
       memo.fill(-1);
       for (int64_t j = r0; j < r1; ++j) {
-        const uint8_t* row = img->data.data() + j * bl;
+        const uint8_t* row = IMG_pixels(img) + j * bl;
         for (int64_t i = 0; i < w; ++i) {
           int16_t& m = memo[row[i]];
           if (m < 0) m = static_cast<int16_t>(number(row[i]));
@@ -342,15 +342,28 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
       }
       return;
     }
+    // Wider pixels: the numbers of recent values in a small direct-mapped
+    // table answer most pixels with one comparison.
+    struct Recent {
+      uint32_t value = 0;
+      int number = -1;
+    };
+    constexpr int kRecentBits = 12;
+    std::vector<Recent> recent(size_t(1) << kRecentBits);
     for (int64_t j = r0; j < r1; ++j) {
-      const uint8_t* row = img->data.data() + j * bl;
+      const uint8_t* row = IMG_pixels(img) + j * bl;
       for (int64_t i = 0; i < w; ++i) {
-        const int k = number(value_at(row, i, bpp, msb));
-        if (k < 0) {
-          band.overflow = true;
-          return;
+        const uint32_t v = value_at(row, i, bpp, msb);
+        Recent& r = recent[(v * 2654435761u) >> (32 - kRecentBits)];
+        if (r.number < 0 || r.value != v) {
+          const int k = number(v);
+          if (k < 0) {
+            band.overflow = true;
+            return;
+          }
+          r = Recent{v, k};
         }
-        *out++ = static_cast<uint8_t>(k);
+        *out++ = static_cast<uint8_t>(r.number);
       }
     }
   });

@@ -178,23 +178,45 @@ int map_text(FILE* f, int count) {
   return status;
 }
 
+// A binary map file: segments of a 22-byte header (the point count, big
+// endian, first) and that many (latitude, longitude) pairs of big-endian
+// floats; a count of 0 ends the file. The file is read in large pieces and
+// the segments taken from memory.
 int map_binary(FILE* f) {
+  constexpr size_t kPiece = size_t(1) << 16;
+  std::vector<uint8_t> bytes;
+  size_t at = 0;  // the next unread byte of `bytes`
+  bool end = false;
+  // At least n bytes from `at` on, unless the file ends first.
+  const auto have = [&](size_t n) {
+    while (bytes.size() - at < n && !end) {
+      if (at >= kPiece) {
+        bytes.erase(bytes.begin(), bytes.begin() + long(at));
+        at = 0;
+      }
+      const size_t old = bytes.size();
+      bytes.resize(old + kPiece);
+      const size_t got = fread(bytes.data() + old, 1, kPiece, f);
+      bytes.resize(old + got);
+      end = got == 0;
+    }
+    return bytes.size() - at >= n;
+  };
   Segments segs;
-  std::vector<uint8_t> buf;
   int status = 0;
   for (;;) {
-    uint8_t head[22];
-    if (fread(head, 1, sizeof head, f) != sizeof head) {
+    if (!have(22)) {
       status = -1;
       break;
     }
-    const int count = get_be16(head);
+    const int count = get_be16(&bytes[at]);
+    at += 22;
     if (count == 0) break;
-    buf.resize(size_t(count) * 8);
-    const size_t got = fread(buf.data(), 1, buf.size(), f);
-    const size_t n = got / 8;
-    for (size_t i = 0; i < n; ++i) {
-      uint32_t la = get_be32(&buf[i * 8]), lo = get_be32(&buf[i * 8 + 4]);
+    const size_t want = size_t(count) * 8;
+    have(want);
+    const size_t got = std::min(want, (bytes.size() - at) / 8 * 8);
+    for (size_t i = 0; i < got; i += 8) {
+      uint32_t la = get_be32(&bytes[at + i]), lo = get_be32(&bytes[at + i + 4]);
       Gpt p;
       memcpy(&p.x, &la, 4);
       memcpy(&p.y, &lo, 4);
@@ -202,7 +224,8 @@ int map_binary(FILE* f) {
       segs.pts.push_back(p);
     }
     segs.end_segment();
-    if (got != buf.size()) {
+    at += got;
+    if (got != want) {
       status = -1;
       break;
     }

@@ -572,7 +572,7 @@ int PLT_dump(int frame) {
   if (!ps.anigif.empty() && gchk_graphics()) {
     // The frame joins the animation; the file is named after the first.
     IMG_report img;
-    if (gget_image(&img) && ps.anim.add(&img) && ps.anim.frames() == 1)
+    if (gget_image_view(&img) && ps.anim.add(&img) && ps.anim.frames() == 1)
       ps.anigif_name = dump_name(ps.anigif, -9999, "loop");
     IMG_free(&img);
   }
@@ -634,7 +634,7 @@ bool window_domain(Domain* d, int w, int h) {
 
 int GEOTIFF_dump(const char* name) {
   IMG_report img;
-  if (!gget_image(&img)) return 0;
+  if (!gget_image_view(&img)) return 0;
   std::vector<uint8_t> index;
   RasterPalette palette;
   if (!RASTER_index(&img, "GEOTIFF_dump", index, palette)) return 0;
