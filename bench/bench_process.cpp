@@ -1,13 +1,16 @@
 // Whole processes against whole processes, start-up and files included.
 // First frame: `sat` reading a 5424 x 5424 full-disk AREA file and writing a
-// 1280 x 1024 GIF of it on a polar stereographic map (map outlines,
-// latitude/longitude lines and labels drawn too), next to gdalwarp with its
-// best settings on this machine (-multi, NUM_THREADS=ALL_CPUS, bilinear)
+// 1280 x 1024 GIF of it on a polar stereographic map, next to gdalwarp with
+// its best settings on this machine (-multi, NUM_THREADS=ALL_CPUS, bilinear)
 // reading the same disk as a GeoTIFF onto the same area at 1280 x 1024,
-// followed by gdal_translate to GIF. Loop: 24 frames (six disks taken in
-// turn) to one animated GIF, next to the same peer pipeline for every frame
-// and gifsicle assembling the 24 GIFs. Every run is checked (exit status,
-// output file); the figures are medians of runs taken in turn.
+// followed by gdal_translate to GIF. The first frame is timed twice: as a
+// forecaster gets it (map outlines, latitude/longitude lines and labels, the
+// image on the plot area within the window's margins), and as the peer
+// makes it (the remapped image alone, filling the 1280 x 1024). Loop: 24
+// frames (six disks taken in turn) to one animated GIF, next to the same
+// peer pipeline for every frame and gifsicle assembling the 24 GIFs. Every
+// run is checked (exit status, output file); the figures are medians of runs
+// taken in turn.
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,18 +70,39 @@ int main() {
   const std::vector<std::vector<std::string>> peer_cmd = {
       bench::gdalwarp_args(tifs.empty() ? "" : tifs[0], warped, limits, kW, kH, "-75"),
       {"gdal_translate", "-q", "-of", "GIF", warped, peer_gif}};
-  std::vector<double> ours, peer;
+  // The same picture as the peer's: the remapped image alone on the whole
+  // 1280 x 1024 (no margins, map outlines, lines or labels).
+  const std::string bare_gif = dir + "/ours_bare.gif";
+  const std::vector<std::string> bare_cmd = {SAT_BIN, "-ba", "-dr", "data", "-pp", "full", "-de", "g," + bare_gif,
+                                             "-ge", "1280x1024", "-pd", kDomain, disks[0]};
+  std::vector<double> ours, bare, peer;
   bench::time_steps({ours_cmd}, ours_gif);  // warm-up: files in the page cache
+  bench::time_steps({bare_cmd}, bare_gif);
   if (peer_ok) bench::time_steps(peer_cmd, peer_gif);
-  for (int r = 0; r < 5; ++r) {
+  for (int r = 0; r < 7; ++r) {
     ours.push_back(bench::time_steps({ours_cmd}, ours_gif));
+    bare.push_back(bench::time_steps({bare_cmd}, bare_gif));
     if (peer_ok) peer.push_back(bench::time_steps(peer_cmd, peer_gif));
   }
-  const double t_ours = bench::median(ours), t_peer = peer_ok ? bench::median(peer) : bench::kMissing;
-  printf("first frame: sat %.1f ms (GIF %ld bytes); gdalwarp + gdal_translate %.1f ms (GIF %ld bytes)\n",
-         t_ours * 1e3, bench::file_size(ours_gif), t_peer * 1e3, bench::file_size(peer_gif));
-  bench::row("whole process: 5424^2 disk -> 1280x1024 GIF", t_ours < 0 ? t_ours : t_ours * 1e3,
-             "gdalwarp -multi + gdal_translate", t_peer < 0 ? t_peer : t_peer * 1e3);
+  const auto runs = [](const char* who, const std::vector<double>& v) {
+    printf("first frame, %s, each run (ms):", who);
+    for (double t : v) printf(" %.1f", t * 1e3);
+    printf("\n");
+  };
+  runs("sat with map outlines, lines and labels", ours);
+  runs("sat, the image alone", bare);
+  if (peer_ok) runs("gdalwarp + gdal_translate", peer);
+  const double t_ours = bench::median(ours), t_bare = bench::median(bare);
+  const double t_peer = peer_ok ? bench::median(peer) : bench::kMissing;
+  printf("first frame: sat %.1f ms (GIF %ld bytes), the image alone %.1f ms (GIF %ld bytes); gdalwarp + "
+         "gdal_translate %.1f ms (GIF %ld bytes)\n",
+         t_ours * 1e3, bench::file_size(ours_gif), t_bare * 1e3, bench::file_size(bare_gif), t_peer * 1e3,
+         bench::file_size(peer_gif));
+  const double peer_ms = t_peer < 0 ? t_peer : t_peer * 1e3;
+  bench::row("whole process: 5424^2 disk -> 1280x1024 GIF, with maps", t_ours < 0 ? t_ours : t_ours * 1e3,
+             "gdalwarp -multi + gdal_translate", peer_ms);
+  bench::row("whole process: 5424^2 disk -> 1280x1024 GIF, image alone", t_bare < 0 ? t_bare : t_bare * 1e3,
+             "gdalwarp -multi + gdal_translate", peer_ms);
 
   // The loop.
   const std::string ours_loop = dir + "/loop.gif", peer_loop = dir + "/peer_loop.gif";

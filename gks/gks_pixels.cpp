@@ -218,6 +218,16 @@ void GpixCanvas::fill_row(int y) const {
   std::fill(px_.begin() + long(y) * w_, px_.begin() + long(y + 1) * w_, fill_);
 }
 
+uint32_t* GpixCanvas::row_to_write(int y, int x0, int x1) {
+  uint32_t* row = px_.data() + size_t(y) * size_t(w_);
+  if (pending_ && row_pending_[size_t(y)]) {
+    row_pending_[size_t(y)] = 0;
+    std::fill(row, row + x0, fill_);
+    std::fill(row + x1, row + w_, fill_);
+  }
+  return row;
+}
+
 void GpixCanvas::fill_all() const {
   // Fresh storage takes its pages as it is first written: the threads
   // share that out too.

@@ -74,6 +74,10 @@ class GpixCanvas {
   void settle_row(int y) const {
     if (pending_ && row_pending_[size_t(y)]) fill_row(y);
   }
+  // Row y (0 <= y < height) for a caller that writes every pixel of
+  // [x0, x1) of it (0 <= x0 <= x1 <= width): a noted fill is made on the
+  // rest of the row only.
+  uint32_t* row_to_write(int y, int x0, int x1);
   // Sets (x, y) when it lies inside the clip and the canvas.
   void plot(int x, int y, uint32_t v, const GpixRect& clip) {
     if (x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1 && x >= 0 && y >= 0 && x < w_ && y < h_)

@@ -465,12 +465,20 @@ int RasterDevice::image(IMG_report* img, int x, int y, bool overlay, const char*
   const int bpl = img->bytes_line > 0 ? img->bytes_line : img->width;
   // Rows are independent: shared out among the threads.
   const int tasks = std::clamp(h / 64, 1, WORK_threads() * 4);
+  // The columns of the image that fall on the canvas.
+  const int c0 = std::max(0, -dx), c1 = std::max(c0, std::min(w, c->width() - dx));
   WORK_run(tasks, [&](int task) {
     const int row_end = int(int64_t(h) * (task + 1) / tasks);
     for (int row = int(int64_t(h) * task / tasks); row < row_end; ++row) {
       const int ty = dy + row;
       if (ty < 0 || ty >= c->height()) continue;
-      const uint8_t* src = img->data.data() + size_t(row) * size_t(bpl);
+      const uint8_t* src = IMG_pixels(img) + size_t(row) * size_t(bpl);
+      if (!lut.empty() && !have_trans) {
+        // Every pixel is drawn: straight through the colour table.
+        uint32_t* out = c->row_to_write(ty, dx + c0, dx + c1) + dx;
+        for (int col = c0; col < c1; ++col) out[col] = lut[src[col]];
+        continue;
+      }
       for (int col = 0; col < w; ++col) {
         const int tx = dx + col;
         if (tx < 0 || tx >= c->width()) continue;

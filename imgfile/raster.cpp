@@ -350,10 +350,17 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
     };
     constexpr int kRecentBits = 12;
     std::vector<Recent> recent(size_t(1) << kRecentBits);
+    uint32_t last = 0;
+    int last_number = -1;
     for (int64_t j = r0; j < r1; ++j) {
       const uint8_t* row = IMG_pixels(img) + j * bl;
       for (int64_t i = 0; i < w; ++i) {
-        const uint32_t v = value_at(row, i, bpp, msb);
+        const uint32_t v = bpp == 32 ? value_at(row, i, 32, msb) : value_at(row, i, bpp, msb);
+        // Runs of one colour are common: the pixel before answers them.
+        if (v == last && last_number >= 0) {
+          *out++ = static_cast<uint8_t>(last_number);
+          continue;
+        }
         Recent& r = recent[(v * 2654435761u) >> (32 - kRecentBits)];
         if (r.number < 0 || r.value != v) {
           const int k = number(v);
@@ -363,6 +370,8 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
           }
           r = Recent{v, k};
         }
+        last = v;
+        last_number = r.number;
         *out++ = static_cast<uint8_t>(r.number);
       }
     }
