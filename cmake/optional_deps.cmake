@@ -39,13 +39,12 @@ endfunction()
 sat_lazy_library(zor_sat NETCDF SAT_NETCDF_SONAME netcdf)
 
 # TIFF and GeoTIFF files are read and written through GDAL (Debian
-# libgdal-dev; the make and model tags through libtiff, libtiff-dev, which
-# is linked); pixels in coordinate systems other than the map module's own
-# are located through PROJ (libproj-dev).
+# libgdal-dev; the make and model tags through libtiff, libtiff-dev); pixels
+# in coordinate systems other than the map module's own are located through
+# PROJ (libproj-dev).
 sat_lazy_library(zor_base GDAL SAT_GDAL_SONAME gdal)
 sat_lazy_library(zor_sat PROJ SAT_PROJ_SONAME proj)
-pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
-target_link_libraries(zor_sat PUBLIC PkgConfig::TIFF)
+sat_lazy_library(zor_sat TIFF SAT_TIFF_SONAME libtiff-4)
 target_link_libraries(zor_base PUBLIC ${CMAKE_DL_LIBS})
 
 # Tests, tools and benchmarks call these libraries themselves (to write

@@ -1,9 +1,11 @@
-// The functions of PROJ and netCDF that the readers use, reached through
-// libproj() and netcdf() once the library is loaded (see base/lazy_lib.h).
+// The functions of PROJ, netCDF and libtiff that the readers use, reached
+// through libproj(), netcdf() and libtiff() once the library is loaded (see
+// base/lazy_lib.h).
 #pragma once
 
 #include <netcdf.h>
 #include <proj.h>
+#include <tiffio.h>
 
 #include <string>
 
@@ -23,10 +25,15 @@ SAT_LAZY_TABLE(ProjApi, SAT_PROJ_FUNCTIONS)
    X(nc_strerror)
 SAT_LAZY_TABLE(NetcdfApi, SAT_NETCDF_FUNCTIONS)
 
+#define SAT_TIFF_FUNCTIONS(X) X(TIFFClose) X(TIFFGetField) X(TIFFOpen)
+SAT_LAZY_TABLE(TiffApi, SAT_TIFF_FUNCTIONS)
+
 // Load the library once; false, with the reason in `why` when given, when it
 // cannot be loaded.
 bool PROJ_load(std::string* why = nullptr);
 bool NETCDF_load(std::string* why = nullptr);
+bool TIFF_load(std::string* why = nullptr);
 // The functions; only after the load returned true.
 const ProjApi& libproj();
 const NetcdfApi& netcdf();
+const TiffApi& libtiff();

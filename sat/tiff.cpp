@@ -5,7 +5,6 @@
 #include <gdal.h>
 #include <ogr_srs_api.h>
 #include <sys/stat.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +24,7 @@
 #include "geo/region.h"
 #include "image/img_tool.h"
 #include "sat/crs_nav.h"
+#include "sat/lazy_apis.h"
 
 namespace {
 
@@ -307,13 +307,14 @@ void place(GDALDatasetH ds, int w, int h, double scale_x, double scale_y, IMG_re
 // pass on: read through libtiff, whose complaints GDAL routes to the error
 // handler of the read.
 void make_and_model(const char* name, std::string* make, std::string* model) {
-  TIFF* t = TIFFOpen(name, "r");
+  if (!TIFF_load()) return;
+  TIFF* t = libtiff().TIFFOpen(name, "r");
   if (!t) return;
   char* v = nullptr;
-  if (TIFFGetField(t, TIFFTAG_MAKE, &v) == 1 && v) *make = std::string(v).substr(0, 29);
+  if (libtiff().TIFFGetField(t, TIFFTAG_MAKE, &v) == 1 && v) *make = std::string(v).substr(0, 29);
   v = nullptr;
-  if (TIFFGetField(t, TIFFTAG_MODEL, &v) == 1 && v) *model = std::string(v).substr(0, 29);
-  TIFFClose(t);
+  if (libtiff().TIFFGetField(t, TIFFTAG_MODEL, &v) == 1 && v) *model = std::string(v).substr(0, 29);
+  libtiff().TIFFClose(t);
 }
 
 // ---- Pixels --------------------------------------------------------------
