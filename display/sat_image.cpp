@@ -148,7 +148,8 @@ class Sampler {
     return t;
   }
 
-  uint8_t blend(const uint8_t* data, const Tap& t) const {
+  // Inlined where it is called: it runs once for every pixel of a remap.
+  [[gnu::always_inline]] uint8_t blend(const uint8_t* data, const Tap& t) const {
     if (t.off == Tap::kOff) return 0;
     const uint8_t* p = data + t.off;
     const size_t right = std::signbit(t.fe) ? 0 : 1;

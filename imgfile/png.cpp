@@ -268,6 +268,49 @@ namespace {
 std::vector<uint8_t> true_colour(const IMG_report* img) {
   std::vector<uint8_t> out;
   if (img->depth != 24 || !gcheck_image("PNG_write", img)) return out;
+  const unsigned long red = img->red ? img->red : 0xff0000, grn = img->grn ? img->grn : 0xff00,
+                      blu = img->blu ? img->blu : 0xff;
+  if (red == 0xff0000 && grn == 0xff00 && blu == 0xff) {
+    // A byte a channel (a window's picture): the colours are counted first,
+    // and a picture of at most 256 of them needs no copy of its bytes.
+    const size_t bytes = img->bits_pixel == 32 ? 4 : 3;
+    const size_t ri = img->byte_order == 1 ? bytes - 3 : 2, gi = img->byte_order == 1 ? bytes - 2 : 1,
+                 bi = img->byte_order == 1 ? bytes - 1 : 0;
+    const size_t bpl = size_t(img->bytes_line > 0 ? img->bytes_line : img->width);
+    const uint8_t* px = IMG_pixels(img);
+    const auto colour = [&](size_t j, size_t i) {
+      const uint8_t* p = px + j * bpl + i * bytes;
+      return uint32_t(p[ri]) << 16 | uint32_t(p[gi]) << 8 | p[bi];
+    };
+    // Colours seen, with a small direct-mapped table of recent ones (the
+    // value plus one; 0 is free) in front of the set.
+    std::unordered_set<uint32_t> seen;
+    std::vector<uint32_t> recent(4096, 0);
+    bool many = false;
+    for (size_t j = 0; j < size_t(img->height) && !many; ++j)
+      for (size_t i = 0; i < size_t(img->width); ++i) {
+        const uint32_t c = colour(j, i);
+        uint32_t& r = recent[(c * 2654435761u) >> 20];
+        if (r == c + 1) continue;
+        r = c + 1;
+        seen.insert(c);
+        if (seen.size() > 256) {
+          many = true;
+          break;
+        }
+      }
+    if (!many) return out;
+    out.resize(size_t(img->width) * size_t(img->height) * 3);
+    uint8_t* o = out.data();
+    for (size_t j = 0; j < size_t(img->height); ++j)
+      for (size_t i = 0; i < size_t(img->width); ++i) {
+        const uint32_t c = colour(j, i);
+        *o++ = uint8_t(c >> 16);
+        *o++ = uint8_t(c >> 8);
+        *o++ = uint8_t(c);
+      }
+    return out;
+  }
   out.resize(size_t(img->width) * size_t(img->height) * 3);
   std::unordered_set<uint32_t> seen;
   for (int j = 0; j < img->height; ++j)

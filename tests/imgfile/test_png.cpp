@@ -132,6 +132,27 @@ TEST_F(Png, ManyColoursAre24BitAndTextChunks) {
   const std::string when = bytes.substr(t + 18, 24);
   EXPECT_TRUE(when.find(" GMT") == 20) << when;  // "13 Dec 2026 01:30:00 GMT"
 
+  // 256 colours still fit a palette, 257 do not, in every true-colour
+  // layout; the colours are exact either way.
+  for (const Layout layout : {Layout::True24Msb, Layout::True24Lsb, Layout::True32Msb, Layout::True32Lsb})
+    for (const int colours : {256, 257}) {
+      const auto value = [&](int x, int y) {
+        const int k = (x + 29 * y) % colours;
+        return uint32_t(k * 7 % 256) << 16 | uint32_t(k / 3) << 8 | uint32_t(255 - k % 200);
+      };
+      const IMG_report pic = make_image(layout, 40, 30, value);
+      const std::string what = std::string(layout_name(layout)) + ", " + std::to_string(colours) + " colours";
+      ASSERT_EQ(PNG_write(dir.file("count.png").c_str(), &pic), 1) << what;
+      EXPECT_EQ(read_file(dir.file("count.png"))[25], colours > 256 ? 2 : 3) << what;
+      Raster got;
+      ASSERT_TRUE(read_png(dir.file("count.png"), got)) << what;
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+          const Rgb want = expected_color(layout, value(x, y), {});
+          for (int c = 0; c < 3; ++c) ASSERT_EQ(int(got.at(x, y)[c]), int(want[c])) << what << " " << x << "," << y;
+        }
+    }
+
   // A small picture still gets a palette of 256 entries.
   const IMG_report two = make_image(Layout::Grey8, 3, 3, [](int x, int) { return uint32_t(x ? 255 : 0); });
   ASSERT_EQ(PNG_write(dir.file("two.png").c_str(), &two), 1);
