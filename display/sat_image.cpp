@@ -256,13 +256,13 @@ std::vector<uint8_t> plan_key(const Domain& out, const IMG_report& image, bool u
   return key;
 }
 
-// Pieces of work for the threads: a few per thread so that a slow piece
-// (rows across the limb, a busy core) does not hold the others up, and no
-// more than `most`.
+// Pieces of work for the threads: sixteen per thread, so that slow pieces
+// (rows across the limb, rows where a longitude cut falls, a busy core) do
+// not hold the others up, and no more than `most`.
 int task_count(size_t most) {
   const int threads = WORK_threads();
   if (threads <= 1) return 1;
-  return int(std::clamp<size_t>(size_t(threads) * 4, 1, std::max<size_t>(most, 1)));
+  return int(std::clamp<size_t>(size_t(threads) * 16, 1, std::max<size_t>(most, 1)));
 }
 
 void print_domain(uint32_t title_level, const char* title, uint32_t level, const Domain& d) {

@@ -1,4 +1,6 @@
 // Program entry of the satellite image display program.
+#include <malloc.h>
+
 #include <cstring>
 #include <string>
 
@@ -14,6 +16,12 @@
 #include "sat/sat_readers.h"
 
 int main(int argc, char** argv) {
+  // Buffers of a few megabytes are made and dropped several times a frame
+  // (the remapped image, palette indices, coded data): kept in the heap,
+  // their memory serves again instead of being returned to the system and
+  // faulted in anew.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   RES_init(argc, argv, SAT_keyed, SAT_positional);
   if (FLAG_help()) {
     std::string prog = RES_get_progname();

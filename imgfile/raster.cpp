@@ -312,7 +312,11 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
     *r0 = h * t / tasks;
     *r1 = h * (t + 1) / tasks;
   };
-  WORK_run(tasks, [&](int t) {
+  WORK_run(tasks, [&, w, bl, bpp, msb](int t) {
+    // The layout is copied into the task (the captures above): the writes
+    // to `index` could otherwise change it for the compiler, which would
+    // read it again for every pixel.
+    const uint8_t* const pixels = IMG_pixels(img);
     Band& band = bands[static_cast<size_t>(t)];
     int64_t r0, r1;
     band_rows(t, &r0, &r1);
@@ -333,7 +337,7 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
       std::array<int16_t, 256> memo;
       memo.fill(-1);
       for (int64_t j = r0; j < r1; ++j) {
-        const uint8_t* row = IMG_pixels(img) + j * bl;
+        const uint8_t* row = pixels + j * bl;
         for (int64_t i = 0; i < w; ++i) {
           int16_t& m = memo[row[i]];
           if (m < 0) m = static_cast<int16_t>(number(row[i]));
@@ -353,7 +357,7 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
     uint32_t last = 0;
     int last_number = -1;
     for (int64_t j = r0; j < r1; ++j) {
-      const uint8_t* row = IMG_pixels(img) + j * bl;
+      const uint8_t* row = pixels + j * bl;
       for (int64_t i = 0; i < w; ++i) {
         const uint32_t v = bpp == 32 ? value_at(row, i, 32, msb) : value_at(row, i, bpp, msb);
         // Runs of one colour are common: the pixel before answers them.

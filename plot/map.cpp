@@ -1,6 +1,8 @@
 // Map overlays.
 #include "plot/map.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +205,10 @@ int map_binary(FILE* f) {
     return bytes.size() - at >= n;
   };
   Segments segs;
+  // Room for every point of a regular file at once (no growing copies).
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    segs.pts.reserve(std::min<size_t>(size_t(st.st_size) / 8, size_t(1) << 22));
   int status = 0;
   for (;;) {
     if (!have(22)) {
