@@ -101,9 +101,17 @@ class BitRun {
       nacc_ -= 8;
     }
   }
-  // Appends the codes of `other` after these.
+  // Appends the codes of `other` after these: its whole bytes shifted by
+  // the bits pending here (fewer than 8), then its own pending bits.
   void append(const BitRun& other) {
-    for (const uint8_t b : other.bytes_) put(b, 8);
+    const size_t at = bytes_.size();
+    bytes_.resize(at + other.bytes_.size());
+    uint8_t* o = bytes_.data() + at;
+    for (const uint8_t b : other.bytes_) {
+      acc_ |= uint64_t(b) << nacc_;
+      *o++ = uint8_t(acc_);
+      acc_ >>= 8;
+    }
     if (other.nacc_ > 0) put(uint32_t(other.acc_), other.nacc_);
   }
   // The bytes, the last one padded with zero bits, in sub-blocks.
