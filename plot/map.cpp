@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -94,51 +95,100 @@ struct Segments {
   void end_segment() { ends.push_back(pts.size()); }
 };
 
-// Projects every point of the segments, on all threads (each worker with the
-// caller's projection state), then draws each segment's runs of valid
-// points in file order, split where a segment crosses the map's seam.
+// Projects every point of the segments and draws each segment's runs of
+// valid points in file order, split where a segment crosses the map's seam.
+// The segments go in chunks of some thousand points: the threads project
+// chunks (each worker with the caller's projection state) while the calling
+// thread, once it has a task of its own, draws those already projected, in
+// order, and projects too when none is ready. Only the calling thread draws.
 void draw_segments(const Segments& segs) {
   const size_t n = segs.pts.size();
   std::vector<Gpt> xy(n);
   std::vector<uint8_t> ok(n, 0);
-  const int threads = WORK_threads();
-  const int tasks = threads <= 1 || n < 8192 ? 1 : threads * 4;
-  const std::shared_ptr<const MAP_state> state = tasks > 1 ? MAP_get_state() : nullptr;
-  const std::thread::id caller = std::this_thread::get_id();
-  WORK_run(tasks, [&](int t) {
-    if (std::this_thread::get_id() != caller) MAP_set_state(*state);
-    for (size_t i = n * size_t(t) / size_t(tasks), end = n * size_t(t + 1) / size_t(tasks); i < end; ++i) {
+  const int proj = MAP_get_proj();
+  const auto project = [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
       float x = MISSING, y = MISSING;
       ok[i] = MAP_tran(segs.pts[i].x, segs.pts[i].y, &x, &y) == 1 && x != MISSING;
       xy[i] = Gpt{x, y};
     }
-  });
-  const int proj = MAP_get_proj();
+  };
   std::vector<Gpt> run;
-  size_t begin = 0;
-  for (const size_t end : segs.ends) {
-    run.clear();
-    bool prev_valid = false;
-    float px = 0.0f;
-    for (size_t i = begin; i < end; ++i) {
-      if (!ok[i]) {
-        draw_run(run);
-        prev_valid = false;
-        continue;
+  const auto draw = [&](size_t first, size_t last) {  // segments [first, last)
+    for (size_t s = first; s < last; ++s) {
+      run.clear();
+      bool prev_valid = false;
+      float px = 0.0f;
+      for (size_t i = s == 0 ? 0 : segs.ends[s - 1], end = segs.ends[s]; i < end; ++i) {
+        if (!ok[i]) {
+          draw_run(run);
+          prev_valid = false;
+          continue;
+        }
+        const float x = xy[i].x, y = xy[i].y;
+        if (prev_valid && std::fabs(x - px) > 20.0f) {
+          const float w = seam_width(proj, y);
+          run.push_back(Gpt{x > px ? x - w : x + w, y});
+          draw_run(run);
+        }
+        run.push_back(Gpt{x, y});
+        px = x;
+        prev_valid = true;
       }
-      const float x = xy[i].x, y = xy[i].y;
-      if (prev_valid && std::fabs(x - px) > 20.0f) {
-        const float w = seam_width(proj, y);
-        run.push_back(Gpt{x > px ? x - w : x + w, y});
-        draw_run(run);
-      }
-      run.push_back(Gpt{x, y});
-      px = x;
-      prev_valid = true;
+      draw_run(run);
     }
-    draw_run(run);
-    begin = end;
+  };
+  const int threads = WORK_threads();
+  if (threads <= 1 || n < 8192) {
+    project(0, n);
+    draw(0, segs.ends.size());
+    return;
   }
+  // Chunks of whole segments: chunk c holds segments [first[c], first[c + 1]).
+  constexpr size_t kChunkPoints = 4096;
+  std::vector<size_t> first{0};
+  for (size_t s = 0, since = 0; s < segs.ends.size(); ++s) {
+    since += segs.ends[s] - (s == 0 ? 0 : segs.ends[s - 1]);
+    if (since >= kChunkPoints || s + 1 == segs.ends.size()) {
+      first.push_back(s + 1);
+      since = 0;
+    }
+  }
+  const size_t chunks = first.size() - 1;
+  const auto chunk_points = [&](size_t c, size_t* begin, size_t* end) {
+    *begin = first[c] == 0 ? 0 : segs.ends[first[c] - 1];
+    *end = first[c + 1] == 0 ? 0 : segs.ends[first[c + 1] - 1];
+  };
+  std::vector<std::atomic<bool>> ready(chunks);  // false until projected
+  std::atomic<size_t> next{0};
+  size_t drawn = 0;  // chunks drawn, by the calling thread alone
+  const std::shared_ptr<const MAP_state> state = MAP_get_state();
+  const std::thread::id caller = std::this_thread::get_id();
+  WORK_run(threads, [&](int) {
+    const bool drawer = std::this_thread::get_id() == caller;
+    if (!drawer) MAP_set_state(*state);
+    for (;;) {
+      if (drawer) {
+        for (; drawn < chunks && ready[drawn].load(std::memory_order_acquire); ++drawn)
+          draw(first[drawn], first[drawn + 1]);
+        if (drawn == chunks) return;
+      }
+      const size_t c = next.fetch_add(1);
+      if (c < chunks) {
+        size_t begin, end;
+        chunk_points(c, &begin, &end);
+        project(begin, end);
+        ready[c].store(true, std::memory_order_release);
+      } else if (!drawer) {
+        return;
+      } else {
+        std::this_thread::yield();  // the last chunks are being projected
+      }
+    }
+  });
+  // The workers may have taken every task before the calling thread took
+  // one: what it did not draw then, it draws now.
+  for (; drawn < chunks; ++drawn) draw(first[drawn], first[drawn + 1]);
 }
 
 // The first header of a map file decides its form: a text line of six
@@ -578,7 +628,7 @@ void extra_labels(float dlat, float dlon, const MAP_limits& lim) {
     }
   };
   for (int k = 0; float(k) * dlat < 90.0f; ++k) label_circle(float(k) * dlat);
-  for (int k = 1; -float(k) * dlat > -90.0f; ++k) label_circle(-float(k) * dlat);
+  for (int k = 1; - float(k) * dlat > -90.0f; ++k) label_circle(-float(k) * dlat);
   const float lat0 = std::trunc((e * std::trunc(-89.0f / e) - e / 2.0f) / dlat) * dlat - dlat / 2.0f;
   auto label_meridian = [&](float lon) {
     meridian_label(lon, text, sizeof text);
@@ -589,7 +639,7 @@ void extra_labels(float dlat, float dlon, const MAP_limits& lim) {
     }
   };
   for (int k = 0; float(k) * dlon <= 180.0f; ++k) label_meridian(float(k) * dlon);
-  for (int k = 1; -float(k) * dlon > -180.0f; ++k) label_meridian(-float(k) * dlon);
+  for (int k = 1; - float(k) * dlon > -180.0f; ++k) label_meridian(-float(k) * dlon);
 }
 
 void dots() {
@@ -868,9 +918,9 @@ int MAP_lines(float dlat, float dlon) {
   const float lw = 0.01f * (lim.x_max - lim.x_min);
   std::vector<Gpt> run;
   for (int k = 0; float(k) * dlat < 90.0f; ++k) draw_circle(float(k) * dlat, lim, lw, run);
-  for (int k = 1; -float(k) * dlat > -90.0f; ++k) draw_circle(-float(k) * dlat, lim, lw, run);
+  for (int k = 1; - float(k) * dlat > -90.0f; ++k) draw_circle(-float(k) * dlat, lim, lw, run);
   for (int k = 0; float(k) * dlon <= 180.0f; ++k) draw_meridian(float(k) * dlon, dlat, lim, lw, run);
-  for (int k = 1; -float(k) * dlon > -180.0f; ++k) draw_meridian(-float(k) * dlon, dlat, lim, lw, run);
+  for (int k = 1; - float(k) * dlon > -180.0f; ++k) draw_meridian(-float(k) * dlon, dlat, lim, lw, run);
   if (ms.extra > 0) extra_labels(dlat, dlon, lim);
   if (ms.dot > 0) dots();
   reset_attributes();
