@@ -157,7 +157,7 @@ void draw_segments(const Segments& segs) {
   const size_t chunks = first.size() - 1;
   const auto chunk_points = [&](size_t c, size_t* begin, size_t* end) {
     *begin = first[c] == 0 ? 0 : segs.ends[first[c] - 1];
-    *end = first[c + 1] == 0 ? 0 : segs.ends[first[c + 1] - 1];
+    *end = segs.ends[first[c + 1] - 1];
   };
   std::vector<std::atomic<bool>> ready(chunks);  // false until projected
   std::atomic<size_t> next{0};
