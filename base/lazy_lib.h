@@ -1,8 +1,8 @@
 // Shared libraries opened the first time one of their functions is needed.
 //
-// GDAL, PROJ and netCDF bring more than a hundred libraries with them, and
-// loading and binding them costs more than drawing most pictures; a run that
-// reads an AREA or GINI file never calls them. Their functions are reached
+// GDAL, PROJ, netCDF and libtiff bring more than a hundred libraries with
+// them, and loading and binding them costs more than drawing most pictures;
+// a run that reads an AREA or GINI file never calls them. Their functions are reached
 // through tables of pointers filled from the library on first use, typed
 // from the library's own header (decltype), so a call site reads as a plain
 // call and a changed signature is a compile error.

@@ -32,13 +32,11 @@ struct GpixUninitialised : std::allocator<T> {
     using other = GpixUninitialised<U>;
   };
   using std::allocator<T>::allocator;
+  // Default construction leaves the value as it is; other constructions
+  // go to the standard one.
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 };
 

@@ -23,16 +23,16 @@ enum {
   IMG_INFO_LEN = 75,   // info holds at most 74 characters
 };
 
-// Pixels left in the file they were read from, mapped read-only into
-// memory: a large raster is read without copying it. The remap reads them
-// where they are; IMG_own gives the record a buffer of its own for every
-// other use. The same holds for pixels borrowed from their owner (a
-// workstation's picture handed to a file writer): no slot, nothing to unmap.
-// Pixels mapped read-only from their file. A file shortened in place while
-// it is mapped would kill the process on the first touch of a page past its
-// new end (SIGBUS); such pages are replaced by zero pages instead, the
-// mapping is marked torn, and its end says so in one warning naming the
-// file, like a file that ends early.
+// Pixels that stay outside the record's own buffer, read where they are.
+// Either left in the file they were read from, mapped read-only: a large
+// raster is read without copying it; the remap reads them where they are,
+// and IMG_own gives the record a buffer of its own for every other use. A
+// file shortened in place while it is mapped would kill the process on the
+// first touch of a page past its new end (SIGBUS); such pages are replaced
+// by zero pages instead, the mapping is marked torn, and its end says so in
+// one warning naming the file, like a file that ends early. Or borrowed
+// from their owner (a workstation's picture handed to a file writer): no
+// slot (-1), nothing to unmap.
 struct IMG_mapping {
   IMG_mapping(void* base, size_t length, const uint8_t* pixels, size_t size, int slot, std::string name)
       : base(base), length(length), pixels(pixels), size(size), slot(slot), name(std::move(name)) {}

@@ -359,6 +359,7 @@ bool RASTER_index(const IMG_report* img, const char* who, std::vector<uint8_t>& 
     for (int64_t j = r0; j < r1; ++j) {
       const uint8_t* row = pixels + j * bl;
       for (int64_t i = 0; i < w; ++i) {
+        // 32 bits (a window's picture) spelled out: a loop of its own.
         const uint32_t v = bpp == 32 ? value_at(row, i, 32, msb) : value_at(row, i, bpp, msb);
         // Runs of one colour are common: the pixel before answers them.
         if (v == last && last_number >= 0) {

@@ -628,7 +628,7 @@ void extra_labels(float dlat, float dlon, const MAP_limits& lim) {
     }
   };
   for (int k = 0; float(k) * dlat < 90.0f; ++k) label_circle(float(k) * dlat);
-  for (int k = 1; - float(k) * dlat > -90.0f; ++k) label_circle(-float(k) * dlat);
+  for (int k = 1; -float(k) * dlat > -90.0f; ++k) label_circle(-float(k) * dlat);
   const float lat0 = std::trunc((e * std::trunc(-89.0f / e) - e / 2.0f) / dlat) * dlat - dlat / 2.0f;
   auto label_meridian = [&](float lon) {
     meridian_label(lon, text, sizeof text);
@@ -639,7 +639,7 @@ void extra_labels(float dlat, float dlon, const MAP_limits& lim) {
     }
   };
   for (int k = 0; float(k) * dlon <= 180.0f; ++k) label_meridian(float(k) * dlon);
-  for (int k = 1; - float(k) * dlon > -180.0f; ++k) label_meridian(-float(k) * dlon);
+  for (int k = 1; -float(k) * dlon > -180.0f; ++k) label_meridian(-float(k) * dlon);
 }
 
 void dots() {
@@ -918,9 +918,9 @@ int MAP_lines(float dlat, float dlon) {
   const float lw = 0.01f * (lim.x_max - lim.x_min);
   std::vector<Gpt> run;
   for (int k = 0; float(k) * dlat < 90.0f; ++k) draw_circle(float(k) * dlat, lim, lw, run);
-  for (int k = 1; - float(k) * dlat > -90.0f; ++k) draw_circle(-float(k) * dlat, lim, lw, run);
+  for (int k = 1; -float(k) * dlat > -90.0f; ++k) draw_circle(-float(k) * dlat, lim, lw, run);
   for (int k = 0; float(k) * dlon <= 180.0f; ++k) draw_meridian(float(k) * dlon, dlat, lim, lw, run);
-  for (int k = 1; - float(k) * dlon > -180.0f; ++k) draw_meridian(-float(k) * dlon, dlat, lim, lw, run);
+  for (int k = 1; -float(k) * dlon > -180.0f; ++k) draw_meridian(-float(k) * dlon, dlat, lim, lw, run);
   if (ms.extra > 0) extra_labels(dlat, dlon, lim);
   if (ms.dot > 0) dots();
   reset_attributes();
