@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/mess.h"
+#include "base/workers.h"
 #include "base/string.h"
 #include "image/img_tool.h"
 #include "support/test_support.h"
@@ -139,6 +140,17 @@ inline void fuzz_file(const std::string& seed, const std::string& path, int roun
     write_file(path, b);
     check();
   }
+}
+
+// The bytes that `write` puts into `path` with `threads` worker threads
+// (empty when it fails); the thread count is put back afterwards.
+inline std::string written_with_threads(int threads, const std::string& path,
+                                        const std::function<int(const char*)>& write) {
+  const int old = WORK_threads();
+  WORK_set_threads(threads);
+  const int ok = write(path.c_str());
+  WORK_set_threads(old);
+  return ok == 1 ? read_file(path) : std::string();
 }
 
 // Full path of an installed program, "" when absent.

@@ -4,11 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 
-#include "base/workers.h"
 #include "imgfile/gif.h"
 #include "imgfile/png.h"
 #include "img_fixture.h"
@@ -103,7 +100,6 @@ TEST_F(Gif, LargeNoisyPictureRoundTrips) {
 // and the file's bytes are the same whatever the number of threads.
 TEST_F(Gif, LargePictureCodedInPiecesDecodesWithGiflib) {
   const int w = 1000, h = 600;  // several pieces
-  const int threads = WORK_threads();
   for (int colours : {2, 16, 256}) {
     std::mt19937 rng{uint32_t(colours)};
     std::vector<uint8_t> pix(size_t(w) * h);
@@ -114,16 +110,10 @@ TEST_F(Gif, LargePictureCodedInPiecesDecodesWithGiflib) {
     for (int inter : {0, 1}) {
       SCOPED_TRACE(std::to_string(colours) + " colours, interlace " + std::to_string(inter));
       GIF_interlace(inter);
-      std::string bytes[2];
-      for (int t : {1, 3}) {
-        WORK_set_threads(t);
-        const std::string path = dir.file("big" + std::to_string(t) + ".gif");
-        ASSERT_EQ(GIF_write(path.c_str(), &im), 1);
-        std::ifstream f(path, std::ios::binary);
-        bytes[t == 1 ? 0 : 1].assign(std::istreambuf_iterator<char>(f), {});
-      }
-      WORK_set_threads(threads);
-      EXPECT_TRUE(bytes[0] == bytes[1]);
+      const auto write = [&](const char* path) { return GIF_write(path, &im); };
+      const std::string one = written_with_threads(1, dir.file("big1.gif"), write);
+      ASSERT_FALSE(one.empty());
+      EXPECT_TRUE(written_with_threads(3, dir.file("big3.gif"), write) == one);
       int error = 0;
       GifFileType* g = DGifOpenFileName(dir.file("big1.gif").c_str(), &error);
       ASSERT_NE(g, nullptr);

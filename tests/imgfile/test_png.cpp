@@ -3,12 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "base/tools.h"
-#include "base/workers.h"
 #include "imgfile/png.h"
 #include "img_fixture.h"
 #include "imgfile/img_read.h"
@@ -84,18 +81,12 @@ TEST_F(Png, LargePalettePictureCompressedInPiecesReadsBack) {
   const IMG_report im = make_image(
       Layout::Indexed8, w, h, [&](int x, int y) { return pix[size_t(y) * w + x]; }, table);
   setenv("SOURCE_DATE_EPOCH", "1700000000", 1);  // the same creation time in both files
-  const int threads = WORK_threads();
-  std::string bytes[2];
-  for (int t : {1, 3}) {
-    WORK_set_threads(t);
-    const std::string path = dir.file("big" + std::to_string(t) + ".png");
-    ASSERT_EQ(PNG_write(path.c_str(), &im), 1);
-    std::ifstream f(path, std::ios::binary);
-    bytes[t == 1 ? 0 : 1].assign(std::istreambuf_iterator<char>(f), {});
-  }
-  WORK_set_threads(threads);
+  const auto write = [&](const char* path) { return PNG_write(path, &im); };
+  const std::string one = written_with_threads(1, dir.file("big1.png"), write);
+  const std::string three = written_with_threads(3, dir.file("big3.png"), write);
   unsetenv("SOURCE_DATE_EPOCH");
-  EXPECT_TRUE(bytes[0] == bytes[1]);
+  ASSERT_FALSE(one.empty());
+  EXPECT_TRUE(three == one);
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_file(&img, dir.file("big1.png").c_str())) << img.message;
